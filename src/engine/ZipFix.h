@@ -1,0 +1,114 @@
+// The salvage engine: rebuilds a damaged zip archive from its local headers.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "Classes.h"
+
+static_assert(std::endian::native == std::endian::little, "records are copied from little-endian headers");
+
+// The 42 bytes that follow the signature of a central-directory file header;
+// bytes 2 to 27 are those at offsets 4 to 29 of a local file header.
+#pragma pack(push, 1)
+struct TCentralFields {
+    std::uint8_t VersionMadeBy;
+    std::uint8_t HostSystem;
+    std::uint16_t VersionNeeded;
+    std::uint16_t Flags;
+    std::uint16_t Method;
+    std::uint16_t ModTime;
+    std::uint16_t ModDate;
+    std::uint32_t Crc32;
+    std::uint32_t CompressedSize;
+    std::uint32_t UncompressedSize;
+    std::uint16_t FileNameLength;
+    std::uint16_t ExtraFieldLength;
+    std::uint16_t CommentLength;
+    std::uint16_t DiskNumberStart;
+    std::uint16_t InternalAttributes;
+    std::uint32_t ExternalAttributes;
+    std::uint32_t LocalHeaderOffset;
+};
+#pragma pack(pop)
+
+static_assert(sizeof(TCentralFields) == 42);
+static_assert(offsetof(TCentralFields, VersionMadeBy) == 0);
+static_assert(offsetof(TCentralFields, HostSystem) == 1);
+static_assert(offsetof(TCentralFields, VersionNeeded) == 2);
+static_assert(offsetof(TCentralFields, Flags) == 4);
+static_assert(offsetof(TCentralFields, Method) == 6);
+static_assert(offsetof(TCentralFields, ModTime) == 8);
+static_assert(offsetof(TCentralFields, ModDate) == 10);
+static_assert(offsetof(TCentralFields, Crc32) == 12);
+static_assert(offsetof(TCentralFields, CompressedSize) == 16);
+static_assert(offsetof(TCentralFields, UncompressedSize) == 20);
+static_assert(offsetof(TCentralFields, FileNameLength) == 24);
+static_assert(offsetof(TCentralFields, ExtraFieldLength) == 26);
+static_assert(offsetof(TCentralFields, CommentLength) == 28);
+static_assert(offsetof(TCentralFields, DiskNumberStart) == 30);
+static_assert(offsetof(TCentralFields, InternalAttributes) == 32);
+static_assert(offsetof(TCentralFields, ExternalAttributes) == 34);
+static_assert(offsetof(TCentralFields, LocalHeaderOffset) == 38);
+
+// One candidate entry: its central-header fields and its name.
+struct TFileInfo : TCentralFields {
+    String EntryName;
+};
+using PFileInfo = TFileInfo*;
+
+// Reports one judged candidate: Filename is valid for the call only.
+using TOnFileFoundEvent = std::function<void(TObject* Sender, const String& Filename, bool FileInfoIsOK)>;
+
+class TZipFix : public TComponent {
+public:
+    using TComponent::TComponent;
+
+    // Salvages the archive in SourceFileName into DestFileName.
+    void FixFile(const String& SourceFileName, const String& DestFileName);
+    // Salvages the archive held in Source into Dest from its current position.
+    void FixStream(TMemoryStream* Source, TStream* Dest);
+
+    const TOnFileFoundEvent& OnFileFound() const noexcept { return FOnFileFound; }
+    void SetOnFileFound(TOnFileFoundEvent Handler) { FOnFileFound = std::move(Handler); }
+
+protected:
+    using TFileList = std::vector<std::unique_ptr<TFileInfo>>;
+
+    void InitSkipTables();
+    bool FindLocalHeader(std::int32_t& Position) const;
+    bool FindDataDescriptor(std::int32_t& Position) const;
+    void ScanArchive();
+    void WriteArchive();
+
+    const std::uint8_t* FBuffer = nullptr;
+    std::int32_t FBufferSize = 0;
+    std::unique_ptr<TFileList> FFileList;
+    TStream* FOutStream = nullptr;
+    TOnFileFoundEvent FOnFileFound;
+    std::int32_t FHeaderSkip[256] = {};
+    std::int32_t FDescriptorSkip[256] = {};
+
+private:
+    bool FindSignature(std::int32_t& Position, const std::int32_t (&Skip)[256], std::uint32_t Signature,
+                       std::int32_t Room) const;
+    std::int32_t JudgeCandidate(std::int32_t Start);
+    bool PassesTests(TFileInfo& Info, std::int64_t Start, std::int64_t& EntryEnd) const;
+    void ReportCandidate(const String& Filename, bool FileInfoIsOK);
+    void ReleaseFileList() noexcept;
+
+    std::int64_t LocalPartLength(const TFileInfo& Info) const;
+    void CheckOutputFits(std::int64_t Start) const;
+    void WriteBlock(const void* Data, std::int64_t Count);
+    void WriteLocalPart(TFileInfo& Info);
+    void WriteCentralHeader(const TFileInfo& Info);
+    void WriteZip64EndRecords(std::uint64_t Count, std::int64_t DirectorySize, std::int64_t DirectoryOffset);
+    void WriteEndRecord(std::uint64_t Count, std::int64_t DirectorySize, std::int64_t DirectoryOffset);
+};
+
+// The archive comment that closes every rebuilt archive.
+const String& ArchiveComment();
