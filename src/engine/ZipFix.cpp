@@ -5,6 +5,10 @@
 #include <filesystem>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Product.h"
 
 namespace {
@@ -84,6 +88,54 @@ String MissingStreamMessage()
 {
     return String(product::ProductTitle) + " Error - Contact " + product::SupportAddress + " for further information";
 }
+
+// Carries the Horspool walk over stretches in which every examined byte is
+// absent from the signature: their table entry is 4, so the walk only steps
+// on by 4 there. Sixteen bytes are tested at once; the result is the byte at
+// which the walk first meets one of the signature's bytes, or the end.
+class SkipRun {
+public:
+    explicit SkipRun(std::uint32_t Signature) noexcept
+    {
+        for (int i = 0; i < 4; ++i)
+            FBytes[i] = static_cast<std::uint8_t>(Signature >> (8 * i));
+#if defined(__SSE2__)
+        for (int i = 0; i < 4; ++i)
+            FVectors[i] = _mm_set1_epi8(static_cast<char>(FBytes[i]));
+#endif
+    }
+
+    std::int64_t Advance(const std::uint8_t* Buffer, std::int64_t p, std::int64_t Size) const noexcept
+    {
+#if defined(__SSE2__)
+        // Bits of the examined bytes p, p + 4, p + 8 and p + 12.
+        constexpr unsigned Examined = 0x1111;
+        while (p + 16 <= Size) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Buffer + p));
+            const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, FVectors[0]), _mm_cmpeq_epi8(block, FVectors[1])),
+                                              _mm_or_si128(_mm_cmpeq_epi8(block, FVectors[2]), _mm_cmpeq_epi8(block, FVectors[3])));
+            const unsigned met = static_cast<unsigned>(_mm_movemask_epi8(hits)) & Examined;
+            if (met != 0)
+                return p + std::countr_zero(met);
+            p += 16;
+        }
+#endif
+        while (p < Size && !IsSignatureByte(Buffer[p]))
+            p += 4;
+        return p;
+    }
+
+private:
+    bool IsSignatureByte(std::uint8_t b) const noexcept
+    {
+        return b == FBytes[0] || b == FBytes[1] || b == FBytes[2] || b == FBytes[3];
+    }
+
+    std::uint8_t FBytes[4];
+#if defined(__SSE2__)
+    __m128i FVectors[4];
+#endif
+};
 
 } // namespace
 
@@ -177,8 +229,12 @@ bool TZipFix::FindSignature(std::int32_t& Position, const std::int32_t (&Skip)[2
                             std::int32_t Room) const
 {
     const std::int64_t size = FBufferSize;
+    const SkipRun skipRun(Signature);
     std::int64_t p = std::max<std::int32_t>(Position, 3);
     while (p < size) {
+        p = skipRun.Advance(FBuffer, p, size);
+        if (p >= size)
+            break;
         const std::int32_t step = Skip[FBuffer[p]];
         if (step != 0) {
             p += step;
