@@ -164,8 +164,6 @@ void TZipFix::FixStream(TMemoryStream* Source, TStream* Dest)
 {
     if (!Source || !Dest)
         throw Exception(MissingStreamMessage());
-    if (Source->Size() > TMemoryStream::MaxSize)
-        throw EStreamError("The archive is 2 GiB or larger, more than this program can repair");
 
     // Whatever way the run ends, the engine keeps nothing of it.
     struct RunScope {

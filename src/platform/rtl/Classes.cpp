@@ -211,6 +211,8 @@ std::int64_t TMemoryStream::Write(const void* Buffer, std::int64_t Count)
 namespace {
 
 constexpr std::size_t FileBufferSize = std::size_t{1} << 20;
+// Blocks from this size on bypass the buffer: copying them would only cost time.
+constexpr std::size_t DirectWriteSize = std::size_t{64} << 10;
 
 } // namespace
 
@@ -275,9 +277,9 @@ std::int64_t TFileStream::Write(const void* Buffer, std::int64_t Count)
         return 0;
     const auto* data = static_cast<const std::uint8_t*>(Buffer);
     const auto count = static_cast<std::size_t>(Count);
-    if (FBuffer.size() + count > FileBufferSize && !FlushBuffer())
+    if ((count >= DirectWriteSize || FBuffer.size() + count > FileBufferSize) && !FlushBuffer())
         return 0;
-    if (count >= FileBufferSize) {
+    if (count >= DirectWriteSize) {
         if (!WriteThrough(data, Count)) {
             FFailed = true;
             return 0;
