@@ -14,7 +14,8 @@ build_dir=$repo/build-bench
 driver=$build_dir/bench/salvage-file
 mib=$((1 << 20))
 
-# name, kind, generator arguments, salvage-file's expected summary
+# The inputs: their kind, generator arguments and salvage-file's expected summary;
+# the ratio targets are in print_table.
 inputs=(cut-2000x256KiB.zip cut-random-512MiB.bin cut-60000x1KiB.zip)
 declare -A kind=([cut-2000x256KiB.zip]=archive [cut-random-512MiB.bin]=random [cut-60000x1KiB.zip]=archive)
 declare -A make_args=(
@@ -27,8 +28,6 @@ declare -A expected=(
   [cut-random-512MiB.bin]="Recovered 0 out of 0 files."
   [cut-60000x1KiB.zip]="Recovered 60000 out of 60000 files."
 )
-# ratio targets: engine, then the stricter ones
-declare -A target=([cut-2000x256KiB.zip]="1.3 1.1" [cut-random-512MiB.bin]="5 3" [cut-60000x1KiB.zip]="2 1.5")
 
 build_driver() {
   cmake -S "$repo" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release \

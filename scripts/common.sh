@@ -1,6 +1,7 @@
 # Shared by the scripts: run from the repository's root, with all cores.
 # shellcheck shell=bash
-cd "$(dirname "${BASH_SOURCE[0]}")/.."
+cd "$(dirname "${BASH_SOURCE[0]}")/.." || exit 1
+# shellcheck disable=SC2034 # used by the scripts that source this file
 jobs=$(nproc)
 
 # The window application is built when its folder is in the tree.

@@ -6,6 +6,7 @@
 #                libFuzzer target, run on fuzz/corpus for FUZZ_SECONDS (60).
 # Exits non-zero on the first failure.
 set -euo pipefail
+# shellcheck source=scripts/common.sh
 source "$(dirname "$0")/common.sh"
 
 fuzz_target=fuzz-zipfix
