@@ -20,16 +20,12 @@ build_and_test() {
   ctest --test-dir "$dir" --output-on-failure --timeout 900 -j "$jobs"
 }
 
-# The fuzz folder adds the libFuzzer target ${fuzz_target} when the build is
-# configured with -DQUORVANT_BUILD_FUZZ=ON. This build is made by clang, with
-# every target instrumented for coverage (fuzzer-no-link) and the sanitizers
-# on; the target itself links -fsanitize=fuzzer. Findings (crash, leak,
-# timeout, out of memory) make the run exit non-zero; they are kept in
-# build-fuzz/findings/, new inputs in build-fuzz/corpus/.
+# fuzz/ is a CMake project of its own that builds the libFuzzer target
+# ${fuzz_target} with clang. Findings (crash, leak, timeout, out of memory)
+# make the run exit non-zero; they are kept in build-fuzz/findings/, the
+# inputs it adds in build-fuzz/corpus/ (fuzz/corpus is only read).
 run_fuzz_target() {
-  cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-    -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link -DQUORVANT_SANITIZE=ON \
-    -DQUORVANT_BUILD_FUZZ=ON -DQUORVANT_BUILD_APP=OFF -DQUORVANT_BUILD_TESTS=OFF
+  cmake -S fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++
   cmake --build build-fuzz -j "$jobs" --target "$fuzz_target"
   local binary
   binary=$(find build-fuzz -type f -name "$fuzz_target" -perm -u+x -not -path '*/CMakeFiles/*' | head -n 1)
