@@ -1,0 +1,82 @@
+#include "TestFiles.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <vector>
+
+#include <sys/wait.h>
+
+namespace ziptest {
+
+TempDir::TempDir()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "quorvant-test-XXXXXX").string();
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (!::mkdtemp(buffer.data()))
+        throw std::runtime_error("cannot create a temporary folder");
+    FPath = buffer.data();
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(FPath, ignored);
+}
+
+std::string TempDir::File(const std::string& Name) const { return (FPath / Name).string(); }
+
+Bytes ReadFileBytes(const std::string& Name)
+{
+    std::ifstream in(Name, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + Name);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFileBytes(const std::string& Name, const Bytes& Data)
+{
+    std::ofstream out(Name, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(Data.data()), static_cast<std::streamsize>(Data.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + Name);
+}
+
+std::string ShellQuoted(const std::string& Text)
+{
+    std::string quoted = "'";
+    for (const char c : Text) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    return quoted + "'";
+}
+
+CommandResult RunShell(const std::string& Command, const std::filesystem::path& Directory)
+{
+    const std::string line = "cd " + ShellQuoted(Directory.string()) + " && { " + Command + "; } 2>&1";
+    std::FILE* pipe = ::popen(line.c_str(), "r");
+    if (!pipe)
+        throw std::runtime_error("cannot run: " + Command);
+    CommandResult result;
+    char chunk[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0)
+        result.Output.append(chunk, got);
+    const int status = ::pclose(pipe);
+    result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+bool HasProgram(const std::string& Program)
+{
+    return RunShell("command -v " + ShellQuoted(Program) + " >/dev/null", std::filesystem::temp_directory_path())
+               .ExitCode == 0;
+}
+
+} // namespace ziptest

@@ -1,0 +1,45 @@
+// Files, folders and external programs for the tests.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "ZipBuilder.h"
+
+namespace ziptest {
+
+// A fresh folder under the system's temporary folder, removed with its
+// contents when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& Path() const noexcept { return FPath; }
+    // The path of Name inside the folder, as a byte string.
+    std::string File(const std::string& Name) const;
+
+private:
+    std::filesystem::path FPath;
+};
+
+Bytes ReadFileBytes(const std::string& Name);
+void WriteFileBytes(const std::string& Name, const Bytes& Data);
+
+// Quotes Text for the POSIX shell.
+std::string ShellQuoted(const std::string& Text);
+
+struct CommandResult {
+    int ExitCode = -1;
+    std::string Output; // standard output and standard error together
+};
+
+// Runs Command with sh -c in the folder Directory.
+CommandResult RunShell(const std::string& Command, const std::filesystem::path& Directory);
+
+// True when Program is found on the PATH.
+bool HasProgram(const std::string& Program);
+
+} // namespace ziptest

@@ -1,0 +1,232 @@
+#include "ZipReader.h"
+
+#include <algorithm>
+
+namespace ziptest {
+
+namespace {
+
+constexpr std::uint32_t LocalHeaderSignature = 0x04034B50;
+constexpr std::uint32_t DataDescriptorSignature = 0x08074B50;
+constexpr std::uint32_t CentralHeaderSignature = 0x02014B50;
+constexpr std::uint32_t EndRecordSignature = 0x06054B50;
+constexpr std::uint32_t Zip64EndRecordSignature = 0x06064B50;
+constexpr std::uint32_t Zip64LocatorSignature = 0x07064B50;
+constexpr std::uint64_t EndRecordSize = 22;
+constexpr std::uint64_t Zip64EndRecordSize = 56;
+constexpr std::uint64_t Zip64LocatorSize = 20;
+
+[[noreturn]] void Fail(const std::string& what, std::uint64_t offset)
+{
+    throw FormatError(what + " at offset " + std::to_string(offset));
+}
+
+// Bounds-checked little-endian reads from one byte sequence.
+class Cursor {
+public:
+    Cursor(const Bytes& bytes, std::uint64_t offset) : FBytes(bytes), FOffset(offset) {}
+
+    std::uint64_t Offset() const noexcept { return FOffset; }
+
+    std::uint64_t Unsigned(int width)
+    {
+        Need(static_cast<std::uint64_t>(width));
+        std::uint64_t value = 0;
+        for (int i = 0; i < width; ++i)
+            value |= std::uint64_t{FBytes[FOffset + static_cast<std::uint64_t>(i)]} << (8 * i);
+        FOffset += static_cast<std::uint64_t>(width);
+        return value;
+    }
+    std::uint8_t U8() { return static_cast<std::uint8_t>(Unsigned(1)); }
+    std::uint16_t U16() { return static_cast<std::uint16_t>(Unsigned(2)); }
+    std::uint32_t U32() { return static_cast<std::uint32_t>(Unsigned(4)); }
+    std::uint64_t U64() { return Unsigned(8); }
+
+    std::string Text(std::uint64_t count)
+    {
+        Need(count);
+        std::string text(FBytes.begin() + static_cast<std::ptrdiff_t>(FOffset),
+                         FBytes.begin() + static_cast<std::ptrdiff_t>(FOffset + count));
+        FOffset += count;
+        return text;
+    }
+
+    void Skip(std::uint64_t count)
+    {
+        Need(count);
+        FOffset += count;
+    }
+
+    void Expect(std::uint32_t signature, const char* what)
+    {
+        const std::uint64_t at = FOffset;
+        if (U32() != signature)
+            Fail(std::string("no ") + what + " signature", at);
+    }
+
+private:
+    void Need(std::uint64_t count) const
+    {
+        if (FOffset > FBytes.size() || count > FBytes.size() - FOffset)
+            Fail("record runs past the end of the output", FOffset);
+    }
+
+    const Bytes& FBytes;
+    std::uint64_t FOffset;
+};
+
+std::uint64_t FindEndRecord(const Bytes& output, std::uint64_t start)
+{
+    if (output.size() < start + EndRecordSize)
+        Fail("output too short for an end record", start);
+    for (std::uint64_t at = output.size() - EndRecordSize + 1; at-- > start;) {
+        Cursor cursor(output, at);
+        if (cursor.U32() != EndRecordSignature)
+            continue;
+        cursor.Skip(16);
+        if (at + EndRecordSize + cursor.U16() == output.size())
+            return at;
+    }
+    Fail("no end record whose comment reaches the end of the output", start);
+}
+
+Zip64EndRecords ReadZip64Records(const Bytes& output, std::uint64_t endRecordOffset, std::uint64_t start)
+{
+    if (endRecordOffset < start + Zip64EndRecordSize + Zip64LocatorSize)
+        Fail("no room for the zip64 end record and locator", endRecordOffset);
+    Zip64EndRecords records;
+    records.RecordOffset = endRecordOffset - Zip64LocatorSize - Zip64EndRecordSize;
+    Cursor record(output, records.RecordOffset);
+    record.Expect(Zip64EndRecordSignature, "zip64 end record");
+    records.RecordSize = record.U64();
+    records.VersionMadeBy = record.U16();
+    records.VersionNeeded = record.U16();
+    records.DiskNumber = record.U32();
+    records.DirectoryDisk = record.U32();
+    records.DiskEntries = record.U64();
+    records.TotalEntries = record.U64();
+    records.DirectorySize = record.U64();
+    records.DirectoryOffset = record.U64();
+    record.Expect(Zip64LocatorSignature, "zip64 end record locator");
+    records.LocatorDisk = record.U32();
+    records.LocatorRecordOffset = record.U64();
+    records.TotalDisks = record.U32();
+    return records;
+}
+
+CentralEntry ReadCentralHeader(Cursor& cursor)
+{
+    CentralEntry entry;
+    entry.HeaderOffset = cursor.Offset();
+    cursor.Expect(CentralHeaderSignature, "central file header");
+    entry.VersionMadeBy = cursor.U8();
+    entry.HostSystem = cursor.U8();
+    entry.VersionNeeded = cursor.U16();
+    entry.Flags = cursor.U16();
+    entry.Method = cursor.U16();
+    entry.ModTime = cursor.U16();
+    entry.ModDate = cursor.U16();
+    entry.Crc32 = cursor.U32();
+    entry.CompressedSize = cursor.U32();
+    entry.UncompressedSize = cursor.U32();
+    const std::uint16_t nameLength = cursor.U16();
+    entry.ExtraFieldLength = cursor.U16();
+    entry.CommentLength = cursor.U16();
+    entry.DiskNumberStart = cursor.U16();
+    entry.InternalAttributes = cursor.U16();
+    entry.ExternalAttributes = cursor.U32();
+    entry.LocalHeaderOffset = cursor.U32();
+    entry.Name = cursor.Text(nameLength);
+    cursor.Skip(entry.ExtraFieldLength);
+    cursor.Skip(entry.CommentLength);
+    return entry;
+}
+
+// Reads the local part at the entry's offset; returns the offset after it.
+std::uint64_t ReadLocalPart(const Bytes& output, CentralEntry& entry)
+{
+    Cursor cursor(output, entry.LocalHeaderOffset);
+    cursor.Expect(LocalHeaderSignature, "local file header");
+    cursor.Skip(22);
+    const std::uint16_t nameLength = cursor.U16();
+    entry.LocalExtraFieldLength = cursor.U16();
+    entry.LocalName = cursor.Text(nameLength);
+    cursor.Skip(entry.LocalExtraFieldLength);
+    cursor.Skip(entry.CompressedSize);
+    if (entry.Flags & DataDescriptorFlag) {
+        cursor.Expect(DataDescriptorSignature, "data descriptor");
+        cursor.Skip(12);
+    }
+    if (entry.LocalName != entry.Name)
+        Fail("local name differs from the central one", entry.LocalHeaderOffset);
+    entry.LocalPart.assign(output.begin() + static_cast<std::ptrdiff_t>(entry.LocalHeaderOffset),
+                           output.begin() + static_cast<std::ptrdiff_t>(cursor.Offset()));
+    return cursor.Offset();
+}
+
+} // namespace
+
+RebuiltArchive ReadRebuiltArchive(const Bytes& Output, std::uint64_t Start)
+{
+    RebuiltArchive archive;
+    archive.EndRecordOffset = FindEndRecord(Output, Start);
+    Cursor end(Output, archive.EndRecordOffset);
+    end.Expect(EndRecordSignature, "end record");
+    archive.DiskNumber = end.U16();
+    archive.DirectoryDisk = end.U16();
+    archive.DiskEntries = end.U16();
+    archive.TotalEntries = end.U16();
+    archive.DirectorySize = end.U32();
+    archive.DirectoryOffset = end.U32();
+    archive.CommentLength = end.U16();
+    archive.Comment = end.Text(archive.CommentLength);
+
+    std::uint64_t entryCount = archive.TotalEntries;
+    std::uint64_t directoryEnd = archive.EndRecordOffset;
+    if (archive.TotalEntries == 0xFFFF && archive.EndRecordOffset >= Zip64EndRecordSize + Zip64LocatorSize) {
+        Cursor locator(Output, archive.EndRecordOffset - Zip64LocatorSize);
+        if (locator.U32() == Zip64LocatorSignature) {
+            archive.Zip64 = ReadZip64Records(Output, archive.EndRecordOffset, Start);
+            entryCount = archive.Zip64->TotalEntries;
+            directoryEnd = archive.Zip64->RecordOffset;
+            if (archive.Zip64->DirectoryOffset != archive.DirectoryOffset ||
+                archive.Zip64->DirectorySize != archive.DirectorySize)
+                Fail("zip64 end record disagrees with the end record", archive.Zip64->RecordOffset);
+        }
+    }
+    if (std::uint64_t{archive.DirectoryOffset} + archive.DirectorySize != directoryEnd)
+        Fail("central directory does not end where the end records begin", archive.DirectoryOffset);
+
+    Cursor directory(Output, archive.DirectoryOffset);
+    for (std::uint64_t i = 0; i < entryCount; ++i)
+        archive.Entries.push_back(ReadCentralHeader(directory));
+    if (directory.Offset() != directoryEnd)
+        Fail("central directory size does not match its headers", directory.Offset());
+
+    std::uint64_t next = Start;
+    for (auto& entry : archive.Entries) {
+        if (entry.LocalHeaderOffset != next)
+            Fail("local part not directly after the one before", entry.LocalHeaderOffset);
+        next = ReadLocalPart(Output, entry);
+    }
+    if (next != archive.DirectoryOffset)
+        Fail("central directory not directly after the local parts", next);
+    return archive;
+}
+
+std::uint64_t CentralDirectoryOffset(const Bytes& Archive)
+{
+    for (std::uint64_t at = Archive.size() >= EndRecordSize ? Archive.size() - EndRecordSize + 1 : 0; at-- > 0;) {
+        Cursor cursor(Archive, at);
+        if (cursor.U32() != EndRecordSignature)
+            continue;
+        cursor.Skip(12);
+        const std::uint64_t offset = cursor.U32();
+        if (offset > at)
+            Fail("end record names a central directory after itself", at);
+        return offset;
+    }
+    Fail("no end record", 0);
+}
+
+} // namespace ziptest
