@@ -1,0 +1,303 @@
+// The candidate scan: which candidates are kept, which are given up with
+// which name, and where the scan goes on after each.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "EngineSupport.h"
+
+namespace ziptest {
+namespace {
+
+LocalHeader Named(std::string name, std::uint32_t compressedSize = 0, std::uint32_t uncompressedSize = 0)
+{
+    LocalHeader header;
+    header.Name = std::move(name);
+    header.CompressedSize = compressedSize;
+    header.UncompressedSize = uncompressedSize;
+    return header;
+}
+
+LocalHeader WithNameLength(std::string name, std::uint16_t length)
+{
+    LocalHeader header = Named(std::move(name));
+    header.FileNameLength = length;
+    return header;
+}
+
+LocalHeader Streamed(std::string name)
+{
+    LocalHeader header = Named(std::move(name));
+    header.Flags = DataDescriptorFlag;
+    return header;
+}
+
+// An entry whose data ends Overlap bytes into the next entry's header.
+Bytes OverlappingEntries(std::uint32_t overlap)
+{
+    ZipBuilder b;
+    b.Header(Named("one", 3 + overlap, 3 + overlap)).Data("abc");
+    b.StoredEntry("two", "2");
+    return b.Result();
+}
+
+struct ScanCase {
+    const char* Name;
+    Bytes Input;
+    std::vector<Event> Events;
+    std::vector<std::uint32_t> KeptOffsets;
+};
+
+void PrintTo(const ScanCase& c, std::ostream* out) { *out << c.Name; }
+
+Event Kept(std::string name) { return {std::move(name), true}; }
+Event GivenUp(std::string name = {}) { return {std::move(name), false}; }
+
+const std::string Name80(80, 'n');
+const std::string Name81(81, 'n');
+
+std::vector<ScanCase> ScanCases()
+{
+    const auto build = [](const std::function<void(ZipBuilder&)>& steps) {
+        ZipBuilder b;
+        steps(b);
+        return b.Result();
+    };
+    return {
+        {"no_signature", build([](ZipBuilder& b) { b.Junk(200); }), {}, {}},
+        {"header_30_bytes_before_the_end_is_no_candidate",
+         build([](ZipBuilder& b) { b.Junk(5).Header(WithNameLength("", 1)); }), {}, {}},
+        {"header_at_0_with_one_byte_name_ends_at_the_end", build([](ZipBuilder& b) { b.StoredEntry("a", ""); }),
+         {Kept("a")}, {0}},
+        {"two_byte_name_in_the_last_31_bytes", build([](ZipBuilder& b) { b.Header(WithNameLength("a", 2)); }),
+         {GivenUp()}, {}},
+        {"name_length_0", build([](ZipBuilder& b) { b.Header(WithNameLength("", 0)).Junk(10); }), {GivenUp()}, {}},
+        {"name_length_80", build([](ZipBuilder& b) { b.StoredEntry(Name80, "data"); }), {Kept(Name80)}, {0}},
+        {"name_length_81", build([](ZipBuilder& b) { b.StoredEntry(Name81, "data"); }), {GivenUp()}, {}},
+        {"name_past_the_end", build([](ZipBuilder& b) { b.Header(WithNameLength("abc", 20)); }), {GivenUp()}, {}},
+        {"name_reaching_the_end_exactly", build([](ZipBuilder& b) { b.Junk(3).StoredEntry("abc", ""); }),
+         {Kept("abc")}, {3}},
+        {"name_byte_1F", build([](ZipBuilder& b) { b.StoredEntry("ab\x1F" "cd", "x"); }), {GivenUp()}, {}},
+        {"name_byte_00", build([](ZipBuilder& b) { b.StoredEntry(std::string("ab\0cd", 5), "x"); }), {GivenUp()}, {}},
+        {"name_bytes_20_7F_FF_pass", build([](ZipBuilder& b) { b.StoredEntry(" \x7F\xFF", "x"); }),
+         {Kept(" \x7F\xFF")}, {0}},
+        {"bit3_descriptor_at_its_distance",
+         build([](ZipBuilder& b) { b.StreamedEntry("s.txt", "hello").Junk(1); }), {Kept("s.txt")}, {0}},
+        {"bit3_descriptor_one_byte_nearer",
+         build([](ZipBuilder& b) { b.Header(Streamed("s.txt")).Data("hello").Descriptor(1, 6, 10).Junk(1); }),
+         {GivenUp("s.txt")}, {}},
+        {"bit3_descriptor_one_byte_farther",
+         build([](ZipBuilder& b) { b.Header(Streamed("s.txt")).Data("hello").Descriptor(1, 4, 10).Junk(1); }),
+         {GivenUp("s.txt")}, {}},
+        {"bit3_no_descriptor", build([](ZipBuilder& b) { b.Header(Streamed("s.txt")).Data("hello").Junk(40); }),
+         {GivenUp("s.txt")}, {}},
+        {"bit3_descriptor_ends_at_the_very_end", build([](ZipBuilder& b) { b.StreamedEntry("s.txt", "hello"); }),
+         {GivenUp("s.txt")}, {}},
+        {"bit3_data_start_at_the_end", build([](ZipBuilder& b) { b.Header(Streamed("ab")); }), {GivenUp("ab")}, {}},
+        {"bit3_data_start_beyond_the_end",
+         build([](ZipBuilder& b) {
+             LocalHeader header = Streamed("ab");
+             header.ExtraFieldLength = 9;
+             b.Header(header).Junk(4);
+         }),
+         {GivenUp("ab")}, {}},
+        {"bit3_empty_data_descriptor_at_the_data_start",
+         build([](ZipBuilder& b) { b.Header(Streamed("e")).Descriptor(0, 0, 0).Junk(1); }), {Kept("e")}, {0}},
+        {"bit3_descriptor_begins_one_byte_before_the_data",
+         build([](ZipBuilder& b) {
+             b.Header(Streamed("xP")).Data("\x4B\x07\x08" "data").Descriptor(Crc32(ToBytes("\x4B\x07\x08" "data")), 7, 7);
+             b.Junk(1);
+         }),
+         {GivenUp("xP")}, {}},
+        {"bit3_descriptor_signature_inside_the_data",
+         build([](ZipBuilder& b) {
+             b.Header(Streamed("s.txt")).Data("ab\x50\x4B\x07\x08" "cdefghijklmnopq").Descriptor(7, 21, 21).Junk(1);
+         }),
+         {GivenUp("s.txt")}, {}},
+        {"ends_exactly_at_the_end", build([](ZipBuilder& b) { b.StoredEntry("a.txt", "hello"); }), {Kept("a.txt")},
+         {0}},
+        {"ends_one_byte_beyond_the_end", build([](ZipBuilder& b) { b.Header(Named("a.txt", 6, 6)).Data("hello"); }),
+         {GivenUp("a.txt")}, {}},
+        {"compressed_equal_to_uncompressed", build([](ZipBuilder& b) { b.Header(Named("eq", 5, 5)).Data("hello"); }),
+         {Kept("eq")}, {0}},
+        {"compressed_one_above_uncompressed",
+         build([](ZipBuilder& b) { b.Header(Named("big", 5, 4)).Data("hello"); }), {GivenUp("big")}, {}},
+        {"stored_with_encryption_header",
+         build([](ZipBuilder& b) {
+             LocalHeader header = Named("secret", 12 + 5, 5);
+             header.Flags = 1;
+             b.Header(header).Junk(12, 0x9C).Data("hello");
+         }),
+         {GivenUp("secret")}, {}},
+        {"uncompressed_size_2_pow_31", build([](ZipBuilder& b) { b.Header(Named("u", 3, 0x80000000u)).Data("abc"); }),
+         {Kept("u")}, {0}},
+        {"uncompressed_size_ffffffff", build([](ZipBuilder& b) { b.Header(Named("u", 3, 0xFFFFFFFFu)).Data("abc"); }),
+         {Kept("u")}, {0}},
+        {"compressed_size_2_pow_31_then_an_entry_inside",
+         build([](ZipBuilder& b) { b.Header(Named("huge", 0x80000000u, 0xFFFFFFFFu)).StoredEntry("inner", "x"); }),
+         {GivenUp("huge"), Kept("inner")}, {34}},
+        {"compressed_size_ffffffff_then_an_entry_inside",
+         build([](ZipBuilder& b) { b.Header(Named("huge", 0xFFFFFFFFu, 0xFFFFFFFFu)).StoredEntry("inner", "x"); }),
+         {GivenUp("huge"), Kept("inner")}, {34}},
+        {"back_to_back", build([](ZipBuilder& b) { b.StoredEntry("one", "1").StoredEntry("two", "22"); }),
+         {Kept("one"), Kept("two")}, {0, 34}},
+        {"next_header_at_E_minus_1", OverlappingEntries(1), {Kept("one"), Kept("two")}, {0, 36}},
+        {"next_header_at_E_minus_2", OverlappingEntries(2), {Kept("one"), Kept("two")}, {0, 36}},
+        {"next_header_at_E_minus_3", OverlappingEntries(3), {Kept("one"), Kept("two")}, {0, 36}},
+        {"header_at_E_minus_4_is_never_considered", OverlappingEntries(4), {Kept("one")}, {0}},
+        {"entry_inside_kept_data_is_never_considered",
+         build([](ZipBuilder& b) {
+             ZipBuilder inner;
+             inner.StoredEntry("inner", "x");
+             b.StoredEntry("outer", inner.Result());
+         }),
+         {Kept("outer")}, {0}},
+        {"given_up_signature_followed_by_a_real_header",
+         build([](ZipBuilder& b) { b.Raw({0x50, 0x4B, 0x03, 0x04}).StoredEntry("real", "data"); }),
+         {GivenUp(), Kept("real")}, {4}},
+        {"entry_inside_a_given_up_candidate",
+         build([](ZipBuilder& b) { b.Header(Named("bad", 1000, 1000)).StoredEntry("inner", "x").Junk(10); }),
+         {GivenUp("bad"), Kept("inner")}, {33}},
+        {"events_in_file_order",
+         build([](ZipBuilder& b) {
+             b.StoredEntry("k1", "1").Junk(7);
+             b.Header(WithNameLength("", 0)).Junk(3);
+             b.StoredEntry("k2", "22");
+             b.Header(Named("g1", 9, 1)).Junk(9);
+             b.StreamedEntry("k3", "333").Junk(1);
+         }),
+         {Kept("k1"), GivenUp(), Kept("k2"), GivenUp("g1"), Kept("k3")}, {0, 73, 148}},
+    };
+}
+
+class CandidateScan : public testing::TestWithParam<ScanCase> {};
+
+TEST_P(CandidateScan, ReportsEveryCandidateAndKeepsThoseThatPass)
+{
+    const ScanCase& c = GetParam();
+    EngineProbe engine;
+    std::vector<Event> events;
+    engine.SetOnFileFound(RecordInto(events));
+    const std::vector<TFileInfo> records = engine.ScanRecords(c.Input);
+
+    EXPECT_EQ(events, c.Events);
+    std::vector<std::uint32_t> offsets;
+    for (const auto& record : records)
+        offsets.push_back(record.LocalHeaderOffset);
+    EXPECT_EQ(offsets, c.KeptOffsets);
+    ASSERT_EQ(records.size(), KeptNames(events).size());
+    for (std::size_t i = 0; i < records.size(); ++i)
+        EXPECT_EQ(records[i].EntryName, KeptNames(events)[i]);
+
+    // Without a handler the same records are kept.
+    EngineProbe silent;
+    const std::vector<TFileInfo> silentRecords = silent.ScanRecords(c.Input);
+    ASSERT_EQ(silentRecords.size(), records.size());
+    for (std::size_t i = 0; i < records.size(); ++i)
+        EXPECT_EQ(silentRecords[i].LocalHeaderOffset, records[i].LocalHeaderOffset);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CandidateScan, testing::ValuesIn(ScanCases()),
+                         [](const testing::TestParamInfo<ScanCase>& info) { return std::string(info.param.Name); });
+
+TEST(CandidateRecord, HoldsTheLocalHeaderFieldsAndZeroesElsewhere)
+{
+    LocalHeader header = Named("dir/name.txt", 7, 11);
+    header.VersionNeeded = 0x0314;
+    header.Flags = 0x0806;
+    header.Method = 8;
+    header.ModTime = 0xA1B2;
+    header.ModDate = 0xC3D4;
+    header.Crc32 = 0x89ABCDEF;
+    header.Extra = {'U', 'T', 0x05, 0x00, 0x01, 'z', 'z', 'z', 'z'};
+    ZipBuilder b;
+    b.Junk(17).Header(header).Data("deflate");
+
+    EngineProbe engine;
+    const auto records = engine.ScanRecords(b.Result());
+    ASSERT_EQ(records.size(), 1u);
+    const TFileInfo& r = records[0];
+    EXPECT_EQ(r.VersionMadeBy, 0);
+    EXPECT_EQ(r.HostSystem, 0);
+    EXPECT_EQ(r.VersionNeeded, 0x0314);
+    EXPECT_EQ(r.Flags, 0x0806);
+    EXPECT_EQ(r.Method, 8);
+    EXPECT_EQ(r.ModTime, 0xA1B2);
+    EXPECT_EQ(r.ModDate, 0xC3D4);
+    EXPECT_EQ(r.Crc32, 0x89ABCDEFu);
+    EXPECT_EQ(r.CompressedSize, 7u);
+    EXPECT_EQ(r.UncompressedSize, 11u);
+    EXPECT_EQ(r.FileNameLength, 12);
+    EXPECT_EQ(r.ExtraFieldLength, 9);
+    EXPECT_EQ(r.CommentLength, 0);
+    EXPECT_EQ(r.DiskNumberStart, 0);
+    EXPECT_EQ(r.InternalAttributes, 0);
+    EXPECT_EQ(r.ExternalAttributes, 0u);
+    EXPECT_EQ(r.LocalHeaderOffset, 17u);
+    EXPECT_EQ(r.EntryName, "dir/name.txt");
+}
+
+TEST(CandidateRecord, Bit3EntryCarriesTheDescriptorValuesAndTheScanGoesOnInItsLastBytes)
+{
+    LocalHeader header = Streamed("s.txt");
+    header.Crc32 = 0xDEADBEEF;
+    header.CompressedSize = 0x7FFFFFFF;
+    header.UncompressedSize = 1;
+    ZipBuilder b;
+    b.Header(header).Data("hello").Descriptor(0x3610A686, 5, 0x034B5009);
+    // The descriptor's last three bytes are a header signature's first three,
+    // and the header after it is the next candidate.
+    b.TruncateTo(b.Size() - 3).StoredEntry("next", "n");
+
+    EngineProbe engine;
+    std::vector<Event> events;
+    engine.SetOnFileFound(RecordInto(events));
+    const auto records = engine.ScanRecords(b.Result());
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].Crc32, 0x3610A686u);
+    EXPECT_EQ(records[0].CompressedSize, 5u);
+    EXPECT_EQ(records[0].UncompressedSize, 0x034B5009u);
+    EXPECT_EQ(records[0].Flags, DataDescriptorFlag);
+    EXPECT_EQ(records[1].LocalHeaderOffset, 30u + 5 + 5 + 16 - 3);
+    EXPECT_EQ(events, (std::vector<Event>{Kept("s.txt"), Kept("next")}));
+}
+
+TEST(CandidateEvents, AllComeBeforeTheFirstOutputByteWithTheEngineAsSender)
+{
+    ZipBuilder b;
+    b.StoredEntry("one", "1").Header(WithNameLength("", 0)).StoredEntry("two", "2");
+    TZipFix engine(nullptr);
+    TMemoryStream source;
+    TMemoryStream target;
+    LoadBytes(source, b.Result());
+    std::vector<std::int64_t> targetSizes;
+    std::vector<TObject*> senders;
+    std::vector<Event> events;
+    engine.SetOnFileFound([&](TObject* Sender, const String& Filename, bool FileInfoIsOK) {
+        targetSizes.push_back(target.Size());
+        senders.push_back(Sender);
+        events.push_back({Filename, FileInfoIsOK});
+    });
+    engine.FixStream(&source, &target);
+
+    EXPECT_EQ(events, (std::vector<Event>{Kept("one"), GivenUp(), Kept("two")}));
+    EXPECT_EQ(targetSizes, (std::vector<std::int64_t>{0, 0, 0}));
+    EXPECT_EQ(senders, (std::vector<TObject*>{&engine, &engine, &engine}));
+    EXPECT_GT(target.Size(), 0);
+}
+
+TEST(CandidateEvents, FilenameIsTheRecordsOwnNameValidDuringTheCall)
+{
+    ZipBuilder b;
+    b.StoredEntry("first", "1").StoredEntry("second", "2");
+    EngineProbe engine;
+    std::vector<bool> sameAsRecord;
+    engine.SetOnFileFound([&](TObject*, const String& Filename, bool) {
+        sameAsRecord.push_back(&Filename == &engine.FFileList->back()->EntryName);
+    });
+    engine.ScanRecords(b.Result());
+    EXPECT_EQ(sameAsRecord, (std::vector<bool>{true, true}));
+}
+
+} // namespace
+} // namespace ziptest

@@ -1,0 +1,111 @@
+#include "EngineSupport.h"
+
+#include <iomanip>
+
+namespace ziptest {
+
+void PrintTo(const Event& event, std::ostream* out)
+{
+    *out << (event.FileInfoIsOK ? "kept \"" : "given up \"");
+    for (const char c : event.Filename) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x7F)
+            *out << "\\x" << std::hex << std::setw(2) << std::setfill('0') << unsigned{byte} << std::dec;
+        else
+            *out << c;
+    }
+    *out << '"';
+}
+
+TOnFileFoundEvent RecordInto(std::vector<Event>& Events)
+{
+    return [&Events](TObject*, const String& Filename, bool FileInfoIsOK) {
+        Events.push_back({Filename, FileInfoIsOK});
+    };
+}
+
+void EngineProbe::UseInput(const Bytes& Input)
+{
+    FBuffer = Input.data();
+    FBufferSize = static_cast<std::int32_t>(Input.size());
+}
+
+std::vector<TFileInfo> EngineProbe::ScanRecords(const Bytes& Input)
+{
+    struct Reset {
+        EngineProbe& Probe;
+        ~Reset()
+        {
+            Probe.FFileList.reset();
+            Probe.FBuffer = nullptr;
+            Probe.FBufferSize = 0;
+        }
+    } reset{*this};
+    UseInput(Input);
+    FFileList = std::make_unique<TFileList>();
+    ScanArchive();
+    std::vector<TFileInfo> records;
+    for (const auto& record : *FFileList)
+        records.push_back(*record);
+    return records;
+}
+
+bool EngineProbe::HoldsNoRun() const noexcept
+{
+    return FFileList == nullptr && FBuffer == nullptr && FBufferSize == 0 && FOutStream == nullptr;
+}
+
+void LoadBytes(TMemoryStream& Stream, const Bytes& Data)
+{
+    Stream.Write(Data.data(), static_cast<std::int64_t>(Data.size()));
+}
+
+Bytes StreamBytes(const TMemoryStream& Stream)
+{
+    if (Stream.Size() == 0)
+        return {};
+    return Bytes(Stream.Memory(), Stream.Memory() + Stream.Size());
+}
+
+RunResult Salvage(const Bytes& Input)
+{
+    RunResult result;
+    TZipFix engine(nullptr);
+    engine.SetOnFileFound(RecordInto(result.Events));
+    TMemoryStream source;
+    TMemoryStream target;
+    LoadBytes(source, Input);
+    engine.FixStream(&source, &target);
+    result.Output = StreamBytes(target);
+    return result;
+}
+
+Bytes SalvageWithoutHandler(const Bytes& Input)
+{
+    TZipFix engine(nullptr);
+    TMemoryStream source;
+    TMemoryStream target;
+    LoadBytes(source, Input);
+    engine.FixStream(&source, &target);
+    return StreamBytes(target);
+}
+
+std::vector<std::string> KeptNames(const std::vector<Event>& Events)
+{
+    std::vector<std::string> names;
+    for (const auto& event : Events)
+        if (event.FileInfoIsOK)
+            names.push_back(event.Filename);
+    return names;
+}
+
+std::vector<std::string> GivenUpNames(const std::vector<Event>& Events)
+{
+    std::vector<std::string> names;
+    for (const auto& event : Events)
+        if (!event.FileInfoIsOK)
+            names.push_back(event.Filename);
+    return names;
+}
+
+} // namespace ziptest

@@ -1,0 +1,67 @@
+// Shared helpers of the engine tests: a subclass that reaches the engine's
+// protected members, a recorder of OnFileFound calls and one-call runs.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "ZipBuilder.h"
+#include "ZipFix.h"
+
+namespace ziptest {
+
+struct Event {
+    std::string Filename;
+    bool FileInfoIsOK = false;
+    friend bool operator==(const Event&, const Event&) = default;
+};
+void PrintTo(const Event& event, std::ostream* out);
+
+// A handler that appends every call to Events.
+TOnFileFoundEvent RecordInto(std::vector<Event>& Events);
+
+class EngineProbe : public TZipFix {
+public:
+    EngineProbe() : TZipFix(nullptr) {}
+    explicit EngineProbe(TComponent* Owner) : TZipFix(Owner) {}
+
+    using TZipFix::FindDataDescriptor;
+    using TZipFix::FindLocalHeader;
+    using TZipFix::InitSkipTables;
+    using TZipFix::ScanArchive;
+    using TZipFix::WriteArchive;
+
+    using TZipFix::FBuffer;
+    using TZipFix::FBufferSize;
+    using TZipFix::FDescriptorSkip;
+    using TZipFix::FFileList;
+    using TZipFix::FHeaderSkip;
+    using TZipFix::FOnFileFound;
+    using TZipFix::FOutStream;
+
+    // Points the engine at Input, as a run does, for the searches alone.
+    void UseInput(const Bytes& Input);
+    // Runs the scan alone over Input and returns copies of the kept records;
+    // the engine keeps nothing afterwards.
+    std::vector<TFileInfo> ScanRecords(const Bytes& Input);
+    // True when the engine holds nothing of a run.
+    bool HoldsNoRun() const noexcept;
+};
+
+void LoadBytes(TMemoryStream& Stream, const Bytes& Data);
+Bytes StreamBytes(const TMemoryStream& Stream);
+
+struct RunResult {
+    std::vector<Event> Events;
+    Bytes Output;
+};
+
+// One FixStream run of a fresh engine over Input into an empty memory stream.
+RunResult Salvage(const Bytes& Input);
+Bytes SalvageWithoutHandler(const Bytes& Input);
+
+std::vector<std::string> KeptNames(const std::vector<Event>& Events);
+std::vector<std::string> GivenUpNames(const std::vector<Event>& Events);
+
+} // namespace ziptest
