@@ -1,0 +1,313 @@
+// The engine as a component: FixFile and FixStream, their failures, the
+// event property and ownership.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include "EngineSupport.h"
+#include "Product.h"
+#include "TestFiles.h"
+#include "ZipReader.h"
+
+namespace ziptest {
+namespace {
+
+const std::string MissingStreamMessage = "Quorvant v1.0 Error - Contact support@brimlow.example for further information";
+
+Bytes ThreeEntries()
+{
+    ZipBuilder b;
+    b.StoredEntry("one", "1").StoredEntry("two", "22").StoredEntry("three", "333");
+    return b.Result();
+}
+
+class HandlerFailure : public std::runtime_error {
+public:
+    HandlerFailure() : std::runtime_error("handler failed") {}
+};
+
+// Watches one file for being opened.
+class OpenWatch {
+public:
+    explicit OpenWatch(const std::string& file) : FFd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (FFd < 0 || ::inotify_add_watch(FFd, file.c_str(), IN_OPEN) < 0)
+            throw std::runtime_error("cannot watch " + file);
+    }
+    ~OpenWatch() { ::close(FFd); }
+    bool WasOpened() const
+    {
+        char buffer[4096];
+        return ::read(FFd, buffer, sizeof buffer) > 0;
+    }
+
+private:
+    int FFd;
+};
+
+TEST(FixStream, MissingSourceOrDestRaisesTheEnginesMessageAndChangesNothing)
+{
+    EXPECT_EQ(MissingStreamMessage, std::string(product::ProductTitle) + " Error - Contact " +
+                                        product::SupportAddress + " for further information");
+    TMemoryStream source;
+    LoadBytes(source, ThreeEntries());
+    TMemoryStream dest;
+    const std::vector<std::pair<TMemoryStream*, TStream*>> calls = {
+        {nullptr, &dest}, {&source, nullptr}, {nullptr, nullptr}};
+    for (const auto& [from, to] : calls) {
+        SCOPED_TRACE(testing::Message() << "source " << (from ? "set" : "missing") << ", dest "
+                                        << (to ? "set" : "missing"));
+        EngineProbe engine;
+        std::vector<Event> events;
+        engine.SetOnFileFound(RecordInto(events));
+        try {
+            engine.FixStream(from, to);
+            ADD_FAILURE() << "no exception";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), MissingStreamMessage);
+        }
+        EXPECT_TRUE(events.empty());
+        EXPECT_EQ(dest.Size(), 0);
+        EXPECT_TRUE(engine.HoldsNoRun());
+        EXPECT_EQ(engine.FHeaderSkip[0], 0) << "the skip tables were filled";
+    }
+}
+
+TEST(FixFile, SalvagesIntoTheTargetAndLeavesNoRunBehind)
+{
+    TempDir dir;
+    WriteFileBytes(dir.File("in.zip"), ThreeEntries());
+    EngineProbe engine;
+    std::vector<Event> events;
+    engine.SetOnFileFound(RecordInto(events));
+    engine.FixFile(dir.File("in.zip"), dir.File("out.zip"));
+
+    const RunResult expected = Salvage(ThreeEntries());
+    EXPECT_EQ(events, expected.Events);
+    EXPECT_EQ(ReadFileBytes(dir.File("out.zip")), expected.Output);
+    EXPECT_TRUE(engine.HoldsNoRun());
+}
+
+TEST(FixFile, HandlerRaisingOnItsFirstCallLeavesAnEmptyTargetAndAReusableEngine)
+{
+    TempDir dir;
+    WriteFileBytes(dir.File("in.zip"), ThreeEntries());
+    EngineProbe engine;
+    int calls = 0;
+    engine.SetOnFileFound([&](TObject*, const String&, bool) {
+        ++calls;
+        throw HandlerFailure();
+    });
+    EXPECT_THROW(engine.FixFile(dir.File("in.zip"), dir.File("out.zip")), HandlerFailure);
+    EXPECT_EQ(calls, 1);
+    ASSERT_TRUE(std::filesystem::exists(dir.File("out.zip")));
+    EXPECT_EQ(std::filesystem::file_size(dir.File("out.zip")), 0u);
+    EXPECT_TRUE(engine.HoldsNoRun());
+
+    std::vector<Event> events;
+    engine.SetOnFileFound(RecordInto(events));
+    engine.FixFile(dir.File("in.zip"), dir.File("out.zip"));
+    const RunResult expected = Salvage(ThreeEntries());
+    EXPECT_EQ(events, expected.Events);
+    EXPECT_EQ(ReadFileBytes(dir.File("out.zip")), expected.Output);
+}
+
+TEST(FixStream, HandlerRaisingAfterKeptEntriesReleasesTheListAndWritesNothing)
+{
+    EngineProbe engine;
+    int calls = 0;
+    std::size_t keptWhenRaised = 0;
+    engine.SetOnFileFound([&](TObject*, const String&, bool) {
+        if (++calls == 3) {
+            keptWhenRaised = engine.FFileList->size();
+            throw HandlerFailure();
+        }
+    });
+    TMemoryStream source;
+    TMemoryStream target;
+    LoadBytes(source, ThreeEntries());
+    EXPECT_THROW(engine.FixStream(&source, &target), HandlerFailure);
+    EXPECT_EQ(keptWhenRaised, 3u);
+    EXPECT_EQ(target.Size(), 0);
+    EXPECT_TRUE(engine.HoldsNoRun());
+}
+
+TEST(OnFileFound, HandlerThatClearsTheEventStopsLaterCallsButNotTheRun)
+{
+    TZipFix engine(nullptr);
+    std::vector<Event> events;
+    engine.SetOnFileFound([&](TObject*, const String& Filename, bool FileInfoIsOK) {
+        events.push_back({Filename, FileInfoIsOK});
+        engine.SetOnFileFound(nullptr);
+    });
+    TMemoryStream source;
+    TMemoryStream target;
+    LoadBytes(source, ThreeEntries());
+    engine.FixStream(&source, &target);
+    EXPECT_EQ(events, (std::vector<Event>{{"one", true}}));
+    EXPECT_FALSE(engine.OnFileFound());
+    EXPECT_EQ(StreamBytes(target), Salvage(ThreeEntries()).Output);
+}
+
+TEST(OnFileFound, HandlerThatReplacesTheEventSendsLaterCallsToTheNewHandler)
+{
+    TZipFix engine(nullptr);
+    std::vector<Event> first;
+    std::vector<Event> second;
+    engine.SetOnFileFound([&](TObject*, const String& Filename, bool FileInfoIsOK) {
+        first.push_back({Filename, FileInfoIsOK});
+        engine.SetOnFileFound(RecordInto(second));
+    });
+    TMemoryStream source;
+    TMemoryStream target;
+    LoadBytes(source, ThreeEntries());
+    engine.FixStream(&source, &target);
+    EXPECT_EQ(first, (std::vector<Event>{{"one", true}}));
+    EXPECT_EQ(second, (std::vector<Event>{{"two", true}, {"three", true}}));
+}
+
+TEST(OnFileFound, ReadsAndWritesTheHandler)
+{
+    TZipFix engine(nullptr);
+    EXPECT_FALSE(engine.OnFileFound());
+    std::vector<Event> events;
+    engine.SetOnFileFound(RecordInto(events));
+    EXPECT_TRUE(engine.OnFileFound());
+    engine.OnFileFound()(&engine, "direct", true);
+    EXPECT_EQ(events, (std::vector<Event>{{"direct", true}}));
+}
+
+TEST(SkipTables, AreFilledDuringTheFirstRunOnly)
+{
+    EngineProbe engine;
+    TMemoryStream source;
+    LoadBytes(source, ThreeEntries());
+    TMemoryStream first;
+    engine.FixStream(&source, &first);
+    ASSERT_EQ(engine.FHeaderSkip[0], 4);
+    ASSERT_EQ(engine.FHeaderSkip[0x04], 0);
+    ASSERT_EQ(engine.FDescriptorSkip[0x08], 0);
+
+    // A mark that a second filling would overwrite; a shorter shift than
+    // Horspool's is still a correct one.
+    engine.FHeaderSkip['x'] = 1;
+    engine.FDescriptorSkip['x'] = 2;
+    TMemoryStream second;
+    engine.FixStream(&source, &second);
+    EXPECT_EQ(engine.FHeaderSkip['x'], 1);
+    EXPECT_EQ(engine.FDescriptorSkip['x'], 2);
+    EXPECT_EQ(StreamBytes(second), StreamBytes(first));
+}
+
+TEST(FixFile, MissingSourceRaisesEFOpenErrorAndLeavesAnEmptyTarget)
+{
+    TempDir dir;
+    const std::string source = dir.File("missing.zip");
+    TZipFix engine(nullptr);
+    std::vector<Event> events;
+    engine.SetOnFileFound(RecordInto(events));
+    try {
+        engine.FixFile(source, dir.File("out.zip"));
+        ADD_FAILURE() << "no exception";
+    } catch (const EFOpenError& e) {
+        EXPECT_EQ(e.Message(), "Cannot open file " + source);
+    }
+    ASSERT_TRUE(std::filesystem::exists(dir.File("out.zip")));
+    EXPECT_EQ(std::filesystem::file_size(dir.File("out.zip")), 0u);
+    EXPECT_TRUE(events.empty());
+}
+
+TEST(FixFile, TargetInAMissingFolderRaisesEFCreateErrorBeforeTheSourceIsOpened)
+{
+    TempDir dir;
+    WriteFileBytes(dir.File("in.zip"), ThreeEntries());
+    const std::string target = dir.File("no such folder/out.zip");
+    // With the source missing as well, only the target's failure may show.
+    for (const std::string& source : {dir.File("in.zip"), dir.File("missing.zip")}) {
+        SCOPED_TRACE(source);
+        TZipFix engine(nullptr);
+        std::vector<Event> events;
+        engine.SetOnFileFound(RecordInto(events));
+        std::optional<OpenWatch> watch;
+        if (std::filesystem::exists(source))
+            watch.emplace(source);
+        try {
+            engine.FixFile(source, target);
+            ADD_FAILURE() << "no exception";
+        } catch (const EFCreateError& e) {
+            EXPECT_EQ(e.Message(), "Cannot create file " + target);
+        }
+        EXPECT_TRUE(events.empty());
+        if (watch) {
+            EXPECT_FALSE(watch->WasOpened()) << "the source was opened";
+        }
+        EXPECT_FALSE(std::filesystem::exists(dir.File("no such folder")));
+    }
+}
+
+TEST(FixFile, ExistingTargetIsEmptiedAndHoldsOnlyTheNewArchive)
+{
+    TempDir dir;
+    WriteFileBytes(dir.File("nothing.bin"), Bytes(3000, 'z'));
+    WriteFileBytes(dir.File("empty.bin"), {});
+    WriteFileBytes(dir.File("in.zip"), ThreeEntries());
+    const Bytes oldContents(100000, 'o');
+    const std::vector<std::pair<std::string, Bytes>> cases = {
+        {"nothing.bin", {}}, {"empty.bin", {}}, {"in.zip", Salvage(ThreeEntries()).Output}};
+    for (const auto& [source, expected] : cases) {
+        SCOPED_TRACE(source);
+        WriteFileBytes(dir.File("out.zip"), oldContents);
+        TZipFix engine(nullptr);
+        std::vector<Event> events;
+        engine.SetOnFileFound(RecordInto(events));
+        engine.FixFile(dir.File(source), dir.File("out.zip"));
+        EXPECT_EQ(ReadFileBytes(dir.File("out.zip")), expected);
+        EXPECT_EQ(events.empty(), expected.empty());
+    }
+}
+
+// Counts its own destruction.
+class CountedZipFix : public TZipFix {
+public:
+    CountedZipFix(TComponent* Owner, int& Destroyed) : TZipFix(Owner), FDestroyed(Destroyed) {}
+    ~CountedZipFix() override { ++FDestroyed; }
+
+private:
+    int& FDestroyed;
+};
+
+TEST(Ownership, OwnerFreesItsEnginesAndAnEngineFreedFirstLeavesItsOwner)
+{
+    int destroyed = 0;
+    {
+        TComponent owner(nullptr);
+        auto* engine = new CountedZipFix(&owner, destroyed);
+        new CountedZipFix(&owner, destroyed);
+        ASSERT_EQ(owner.ComponentCount(), 2);
+        EXPECT_EQ(owner.Components(0), engine);
+        EXPECT_EQ(engine->Owner(), &owner);
+
+        delete engine;
+        EXPECT_EQ(destroyed, 1);
+        EXPECT_EQ(owner.ComponentCount(), 1);
+    }
+    EXPECT_EQ(destroyed, 2);
+}
+
+TEST(Ownership, EngineWithoutOwnerAfterARunNeedsNothingReleased)
+{
+    TempDir dir;
+    WriteFileBytes(dir.File("in.zip"), ThreeEntries());
+    auto* engine = new TZipFix(nullptr);
+    EXPECT_EQ(engine->Owner(), nullptr);
+    engine->FixFile(dir.File("in.zip"), dir.File("out.zip"));
+    delete engine;
+}
+
+} // namespace
+} // namespace ziptest
