@@ -183,7 +183,7 @@ TEST_P(CandidateScan, ReportsEveryCandidateAndKeepsThoseThatPass)
     EXPECT_EQ(events, c.Events);
     std::vector<std::uint32_t> offsets;
     for (const auto& record : records)
-        offsets.push_back(record.LocalHeaderOffset);
+        offsets.push_back(ByValue(record.LocalHeaderOffset));
     EXPECT_EQ(offsets, c.KeptOffsets);
     ASSERT_EQ(records.size(), KeptNames(events).size());
     for (std::size_t i = 0; i < records.size(); ++i)
@@ -194,7 +194,7 @@ TEST_P(CandidateScan, ReportsEveryCandidateAndKeepsThoseThatPass)
     const std::vector<TFileInfo> silentRecords = silent.ScanRecords(c.Input);
     ASSERT_EQ(silentRecords.size(), records.size());
     for (std::size_t i = 0; i < records.size(); ++i)
-        EXPECT_EQ(silentRecords[i].LocalHeaderOffset, records[i].LocalHeaderOffset);
+        EXPECT_EQ(ByValue(silentRecords[i].LocalHeaderOffset), ByValue(records[i].LocalHeaderOffset));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CandidateScan, testing::ValuesIn(ScanCases()),
@@ -217,23 +217,23 @@ TEST(CandidateRecord, HoldsTheLocalHeaderFieldsAndZeroesElsewhere)
     const auto records = engine.ScanRecords(b.Result());
     ASSERT_EQ(records.size(), 1u);
     const TFileInfo& r = records[0];
-    EXPECT_EQ(r.VersionMadeBy, 0);
-    EXPECT_EQ(r.HostSystem, 0);
-    EXPECT_EQ(r.VersionNeeded, 0x0314);
-    EXPECT_EQ(r.Flags, 0x0806);
-    EXPECT_EQ(r.Method, 8);
-    EXPECT_EQ(r.ModTime, 0xA1B2);
-    EXPECT_EQ(r.ModDate, 0xC3D4);
-    EXPECT_EQ(r.Crc32, 0x89ABCDEFu);
-    EXPECT_EQ(r.CompressedSize, 7u);
-    EXPECT_EQ(r.UncompressedSize, 11u);
-    EXPECT_EQ(r.FileNameLength, 12);
-    EXPECT_EQ(r.ExtraFieldLength, 9);
-    EXPECT_EQ(r.CommentLength, 0);
-    EXPECT_EQ(r.DiskNumberStart, 0);
-    EXPECT_EQ(r.InternalAttributes, 0);
-    EXPECT_EQ(r.ExternalAttributes, 0u);
-    EXPECT_EQ(r.LocalHeaderOffset, 17u);
+    EXPECT_EQ(ByValue(r.VersionMadeBy), 0);
+    EXPECT_EQ(ByValue(r.HostSystem), 0);
+    EXPECT_EQ(ByValue(r.VersionNeeded), 0x0314);
+    EXPECT_EQ(ByValue(r.Flags), 0x0806);
+    EXPECT_EQ(ByValue(r.Method), 8);
+    EXPECT_EQ(ByValue(r.ModTime), 0xA1B2);
+    EXPECT_EQ(ByValue(r.ModDate), 0xC3D4);
+    EXPECT_EQ(ByValue(r.Crc32), 0x89ABCDEFu);
+    EXPECT_EQ(ByValue(r.CompressedSize), 7u);
+    EXPECT_EQ(ByValue(r.UncompressedSize), 11u);
+    EXPECT_EQ(ByValue(r.FileNameLength), 12);
+    EXPECT_EQ(ByValue(r.ExtraFieldLength), 9);
+    EXPECT_EQ(ByValue(r.CommentLength), 0);
+    EXPECT_EQ(ByValue(r.DiskNumberStart), 0);
+    EXPECT_EQ(ByValue(r.InternalAttributes), 0);
+    EXPECT_EQ(ByValue(r.ExternalAttributes), 0u);
+    EXPECT_EQ(ByValue(r.LocalHeaderOffset), 17u);
     EXPECT_EQ(r.EntryName, "dir/name.txt");
 }
 
@@ -254,11 +254,11 @@ TEST(CandidateRecord, Bit3EntryCarriesTheDescriptorValuesAndTheScanGoesOnInItsLa
     engine.SetOnFileFound(RecordInto(events));
     const auto records = engine.ScanRecords(b.Result());
     ASSERT_EQ(records.size(), 2u);
-    EXPECT_EQ(records[0].Crc32, 0x3610A686u);
-    EXPECT_EQ(records[0].CompressedSize, 5u);
-    EXPECT_EQ(records[0].UncompressedSize, 0x034B5009u);
-    EXPECT_EQ(records[0].Flags, DataDescriptorFlag);
-    EXPECT_EQ(records[1].LocalHeaderOffset, 30u + 5 + 5 + 16 - 3);
+    EXPECT_EQ(ByValue(records[0].Crc32), 0x3610A686u);
+    EXPECT_EQ(ByValue(records[0].CompressedSize), 5u);
+    EXPECT_EQ(ByValue(records[0].UncompressedSize), 0x034B5009u);
+    EXPECT_EQ(ByValue(records[0].Flags), DataDescriptorFlag);
+    EXPECT_EQ(ByValue(records[1].LocalHeaderOffset), 30u + 5 + 5 + 16 - 3);
     EXPECT_EQ(events, (std::vector<Event>{Kept("s.txt"), Kept("next")}));
 }
 

@@ -18,6 +18,13 @@ struct Event {
 };
 void PrintTo(const Event& event, std::ostream* out);
 
+// A copy of a field of the packed record: a reference to one may be misaligned.
+template <class T>
+T ByValue(T Field)
+{
+    return Field;
+}
+
 // A handler that appends every call to Events.
 TOnFileFoundEvent RecordInto(std::vector<Event>& Events);
 
