@@ -34,6 +34,15 @@ constexpr std::int64_t EndRecordSize = 22;
 constexpr std::int64_t MaxNameLength = 80;
 constexpr std::string_view CommentStart = "This zip file was recovered using Quorvant version 1.0\n";
 
+// A loop rather than memcmp, which libFuzzer intercepts and traces.
+bool SameBytes(const std::uint8_t* a, const std::uint8_t* b, std::int64_t count) noexcept
+{
+    for (std::int64_t i = 0; i < count; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
 [[noreturn]] void Violation(const char* what)
 {
     std::fprintf(stderr, "fuzz-zipfix: %s\n", what);
@@ -74,7 +83,7 @@ public:
     }
     bool Equal(std::int64_t offset, const ByteView& other, std::int64_t otherOffset, std::int64_t length) const
     {
-        return std::memcmp(At(offset, length), other.At(otherOffset, length), static_cast<std::size_t>(length)) == 0;
+        return SameBytes(At(offset, length), other.At(otherOffset, length), length);
     }
 
 private:
@@ -111,9 +120,17 @@ std::vector<std::int64_t> NextSignatures(const ByteView& input, std::uint32_t si
 {
     const std::int64_t size = input.Size();
     std::vector<std::int64_t> next(static_cast<std::size_t>(size + 1), size);
-    for (std::int64_t s = size - 1; s >= 0; --s) {
-        const bool here = s + room < size && input.U32(s) == signature;
-        next[static_cast<std::size_t>(s)] = here ? s : next[static_cast<std::size_t>(s + 1)];
+    if (size <= room)
+        return next;
+    const auto* bytes = input.At(0, size);
+    std::uint8_t pattern[4];
+    for (int i = 0; i < 4; ++i)
+        pattern[i] = static_cast<std::uint8_t>(signature >> (8 * i));
+    std::int64_t following = size;
+    for (std::int64_t s = size - room - 1; s >= 0; --s) {
+        if (SameBytes(bytes + s, pattern, 4))
+            following = s;
+        next[static_cast<std::size_t>(s)] = following;
     }
     return next;
 }
@@ -236,7 +253,9 @@ std::vector<ReadEntry> ReadArchive(const ByteView& archive, std::int64_t base)
     Require(directoryOffset >= base && directoryOffset + directorySize == end, "the central directory is misplaced");
     const std::int64_t commentLength = archive.U16(end + 20);
     Require(commentLength >= static_cast<std::int64_t>(CommentStart.size()) &&
-                std::memcmp(archive.At(end + EndRecordSize, commentLength), CommentStart.data(), CommentStart.size()) == 0,
+                SameBytes(archive.At(end + EndRecordSize, commentLength),
+                          reinterpret_cast<const std::uint8_t*>(CommentStart.data()),
+                          static_cast<std::int64_t>(CommentStart.size())),
             "the archive comment is not ours");
 
     std::vector<ReadEntry> entries;
