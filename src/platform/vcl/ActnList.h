@@ -1,0 +1,71 @@
+// Actions: a command with its caption, hint, image and enabled state, which
+// every menu item and toolbar button bound to it follows.
+#pragma once
+
+#include <QObject>
+
+#include "Controls.h"
+
+class TTBImageList;
+
+// The part of a hint before its vertical bar, which tooltips show.
+String GetShortHint(const String& Hint);
+
+class TAction : public QObject, public TObject {
+    Q_OBJECT
+public:
+    explicit TAction(QObject* Owner);
+
+    const String& Category() const noexcept { return FCategory; }
+    void SetCategory(const String& Category) { FCategory = Category; }
+    const String& Caption() const noexcept { return FCaption; }
+    void SetCaption(const String& Caption);
+    const String& Hint() const noexcept { return FHint; }
+    void SetHint(const String& Hint);
+    int ImageIndex() const noexcept { return FImageIndex; }
+    void SetImageIndex(int ImageIndex);
+    bool Enabled() const noexcept { return FEnabled; }
+    void SetEnabled(bool Enabled);
+
+    // Runs the action as its items do; a disabled action does nothing and gives false.
+    bool Execute();
+
+    TNotifyEvent OnExecute;
+
+signals:
+    void Changed();
+
+protected:
+    // What the action does when no OnExecute handler is bound.
+    virtual void ExecuteTarget() {}
+
+private:
+    String FCategory;
+    String FCaption;
+    String FHint;
+    int FImageIndex = -1;
+    bool FEnabled = true;
+};
+
+// The ready-made exit action: closes the application's main form.
+class TFileExit : public TAction {
+    Q_OBJECT
+public:
+    using TAction::TAction;
+
+protected:
+    void ExecuteTarget() override;
+};
+
+// Holds a form's actions; Images fixes what their image numbers mean.
+class TActionList : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    TTBImageList* Images() const noexcept { return FImages; }
+    void SetImages(TTBImageList* Images) { FImages = Images; }
+
+private:
+    TTBImageList* FImages = nullptr;
+};

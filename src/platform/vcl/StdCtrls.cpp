@@ -1,0 +1,177 @@
+#include "StdCtrls.h"
+
+#include <QKeyEvent>
+#include <QLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include "Forms.h"
+
+// ---- TLabel --------------------------------------------------------------------------
+
+TLabel::TLabel(TComponent* AOwner) : QWidget(nullptr), TComponent(AOwner)
+{
+    setFocusPolicy(Qt::NoFocus);
+    AdjustBounds();
+}
+
+TLabel::TLabel(QWidget* Parent) : TLabel(static_cast<TComponent*>(FormOf(Parent))) { setParent(Parent); }
+
+void TLabel::SetCaption(const String& Caption)
+{
+    FCaption = Caption;
+    AdjustBounds();
+    update();
+}
+
+void TLabel::SetLayout(TTextLayout Layout)
+{
+    FLayout = Layout;
+    update();
+}
+
+void TLabel::SetAutoSize(bool AutoSize)
+{
+    FAutoSize = AutoSize;
+    AdjustBounds();
+}
+
+QSize TLabel::sizeHint() const
+{
+    const QFontMetrics metrics = fontMetrics();
+    return metrics.size(Qt::TextShowMnemonic, DisplayText(FCaption)).expandedTo({0, metrics.height()});
+}
+
+void TLabel::AdjustBounds()
+{
+    updateGeometry();
+    if (!FAutoSize)
+        return;
+    const QLayout* layout = parentWidget() ? parentWidget()->layout() : nullptr;
+    if (!layout || layout->indexOf(this) < 0)
+        resize(sizeHint());
+}
+
+void TLabel::changeEvent(QEvent* Event)
+{
+    if (Event->type() == QEvent::FontChange)
+        AdjustBounds();
+    QWidget::changeEvent(Event);
+}
+
+void TLabel::paintEvent(QPaintEvent*)
+{
+    static constexpr Qt::Alignment Vertical[] = {Qt::AlignTop, Qt::AlignVCenter, Qt::AlignBottom};
+    QPainter painter(this);
+    const int flags = Qt::TextShowMnemonic | Qt::AlignLeft | Vertical[FLayout];
+    style()->drawItemText(&painter, rect(), flags, palette(), isEnabled(), DisplayText(FCaption), foregroundRole());
+}
+
+void TLabel::DoMouseDown(const QMouseEvent& Event, TShiftState Extra)
+{
+    if (!OnMouseDown)
+        return;
+    const TMouseButton button = Event.button() == Qt::RightButton    ? mbRight
+                                : Event.button() == Qt::MiddleButton ? mbMiddle
+                                                                     : mbLeft;
+    const TShiftState shift = ShiftStateOf(Event.modifiers(), Event.buttons()) | Extra;
+    const QPoint at = Event.position().toPoint();
+    DispatchEvent([&](TObject* Sender) { OnMouseDown(Sender, button, shift, at.x(), at.y()); }, this);
+}
+
+void TLabel::mousePressEvent(QMouseEvent* Event)
+{
+    if (Event->button() == Qt::LeftButton)
+        FMouseCaptured = true;
+    DoMouseDown(*Event, 0);
+}
+
+void TLabel::mouseReleaseEvent(QMouseEvent* Event)
+{
+    const bool over = rect().contains(Event->position().toPoint());
+    const bool captured = Event->button() == Qt::LeftButton && std::exchange(FMouseCaptured, false);
+    if (OnMouseUp && (over || captured)) {
+        const TMouseButton button = Event->button() == Qt::RightButton ? mbRight : mbLeft;
+        const TShiftState shift = ShiftStateOf(Event->modifiers(), Event->buttons());
+        const QPoint at = Event->position().toPoint();
+        DispatchEvent([&](TObject* Sender) { OnMouseUp(Sender, button, shift, at.x(), at.y()); }, this);
+    }
+    if (captured && over)
+        DispatchEvent(OnClick, this);
+}
+
+// The second press of a double click: no press handling, so no second click.
+void TLabel::mouseDoubleClickEvent(QMouseEvent* Event)
+{
+    if (Event->button() == Qt::LeftButton)
+        DispatchEvent(OnDblClick, this);
+    DoMouseDown(*Event, ssDouble);
+}
+
+// ---- TButton ---------------------------------------------------------------------------
+
+TButton::TButton(QWidget* Parent) : QPushButton(Parent)
+{
+    setAutoDefault(false);
+    connect(this, &QPushButton::clicked, this, [this] { DispatchEvent(OnClick, this); });
+}
+
+void TButton::keyPressEvent(QKeyEvent* Event)
+{
+    if (Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) {
+        Event->ignore();
+        return;
+    }
+    QPushButton::keyPressEvent(Event);
+}
+
+// ---- TMemo -------------------------------------------------------------------------------
+
+TMemo::TMemo(QWidget* Parent) : QPlainTextEdit(Parent)
+{
+    setReadOnly(true);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setUndoRedoEnabled(false);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    SetTabStops();
+}
+
+void TMemo::changeEvent(QEvent* Event)
+{
+    if (Event->type() == QEvent::FontChange)
+        SetTabStops();
+    QPlainTextEdit::changeEvent(Event);
+}
+
+// Tab stops every eight average characters.
+void TMemo::SetTabStops() { setTabStopDistance(8.0 * fontMetrics().averageCharWidth()); }
+
+void TMemo::ShowLastLine()
+{
+    moveCursor(QTextCursor::End);
+    ensureCursorVisible();
+}
+
+void TMemoLines::Add(const String& Line)
+{
+    FLines.push_back(Line);
+    QTextCursor cursor(FMemo.document());
+    cursor.movePosition(QTextCursor::End);
+    if (FLines.size() > 1)
+        cursor.insertBlock();
+    cursor.insertText(DisplayText(Line));
+    FMemo.ShowLastLine();
+}
+
+void TMemoLines::Clear()
+{
+    FLines.clear();
+    FMemo.document()->clear();
+}

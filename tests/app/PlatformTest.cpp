@@ -1,0 +1,132 @@
+// The window layer's own rules: the error box, 8-bit text, hints, actions, the cursor.
+#include <QGuiApplication>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+#include "ActnList.h"
+#include "Classes.h"
+#include "Forms.h"
+#include "GuiTestSupport.h"
+#include "Product.h"
+
+namespace {
+
+using guitest::AcceptMessageBox;
+using guitest::MessageBoxSeen;
+using guitest::ModalDriver;
+
+TEST(ErrorBox, AddsAFullStopUnlessTheLastCharacterIsOneOrLower)
+{
+    const struct {
+        const char* Message;
+        const char* Shown;
+    } cases[] = {
+        {"Cannot open file /tmp/backup", "Cannot open file /tmp/backup."},
+        {"Cannot create file /tmp/backup_repaired.zip", "Cannot create file /tmp/backup_repaired.zip."},
+        {"Stream read error", "Stream read error."},
+        {"Ends in a digit 7", "Ends in a digit 7."},
+        {"Already ends.", "Already ends."},
+        {"Ends in a hyphen -", "Ends in a hyphen -"},  // 0x2D
+        {"Ends in a comma,", "Ends in a comma,"},      // 0x2C
+        {"Ends in a blank ", "Ends in a blank "},      // 0x20
+        {"Ends in a slash/", "Ends in a slash/."},     // 0x2F
+        {"Ends in \xE9", "Ends in \xE9."},             // an 8-bit letter
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Message);
+        EXPECT_EQ(WithFullStop(c.Message), c.Shown);
+    }
+}
+
+// An exception that leaves an action's handler reaches the box, captioned
+// with the application title, and the program goes on.
+TEST(ErrorBox, ShowsWhatLeavesAHandlerAndTheLoopGoesOn)
+{
+    const struct {
+        const char* Name;
+        std::function<void()> Raise;
+        const char* Shown;
+    } cases[] = {
+        {"file error", [] { throw EFOpenError("/tmp/missing"); }, "Cannot open file /tmp/missing."},
+        {"heap exhausted", [] { throw std::bad_alloc(); }, "Out of memory."},
+        {"standard exception", [] { throw std::runtime_error("Broken pipe"); }, "Broken pipe."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TAction action(nullptr);
+        action.OnExecute = [&](TObject*) { c.Raise(); };
+        MessageBoxSeen seen;
+        {
+            ModalDriver driver({AcceptMessageBox(seen)});
+            EXPECT_TRUE(action.Execute());
+        }
+        EXPECT_EQ(seen.Caption, product::ProductTitle);
+        EXPECT_EQ(seen.Text, c.Shown);
+
+        int runs = 0;
+        action.OnExecute = [&](TObject*) { ++runs; };
+        EXPECT_TRUE(action.Execute());
+        EXPECT_EQ(runs, 1);
+    }
+}
+
+TEST(DisplayText, ShowsValidUtf8AsSuchAndEveryOtherByteAsWindows1252)
+{
+    const struct {
+        const char* Bytes;
+        const char* Shown; // UTF-8
+    } cases[] = {
+        {"docs/c.txt\tend", "docs/c.txt\tend"},
+        {"caf\xC3\xA9", "caf\xC3\xA9"},                          // é in UTF-8
+        {"caf\xE9", "caf\xC3\xA9"},                              // é in Windows-1252
+        {"\x80 \x9F", "\xE2\x82\xAC \xC5\xB8"},                  // € and Ÿ
+        {"\x81\x8D\x8F\x90\x9D", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"\xC3\xA9\xE9", "\xC3\xA9\xC3\xA9"},                    // one of each
+        {"\xC0\xAF", "\xC3\x80\xC2\xAF"},                        // overlong: two bytes
+        {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},        // a surrogate: three bytes
+        {"\xE2\x82", "\xC3\xA2\xE2\x80\x9A"},                    // cut short
+        {"\xF0\x9F\x93\xA6 box", "\xF0\x9F\x93\xA6 box"},        // four bytes
+        {"\xF4\x90\x80\x80", "\xC3\xB4\xEF\xBF\xBD\xE2\x82\xAC\xE2\x82\xAC"}, // above U+10FFFF
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Bytes);
+        EXPECT_EQ(DisplayText(c.Bytes).toStdString(), c.Shown);
+    }
+}
+
+TEST(Hints, TooltipsShowThePartBeforeTheBar)
+{
+    EXPECT_EQ(GetShortHint("Exit|Quit Quorvant"), "Exit");
+    EXPECT_EQ(GetShortHint("Inline Help"), "Inline Help");
+    EXPECT_EQ(GetShortHint("|long only"), "");
+    EXPECT_EQ(GetShortHint("a|b|c"), "a");
+}
+
+TEST(Actions, ADisabledActionDoesNothing)
+{
+    TAction action(nullptr);
+    int runs = 0;
+    action.OnExecute = [&](TObject* Sender) {
+        EXPECT_EQ(Sender, &action);
+        ++runs;
+    };
+    action.SetEnabled(false);
+    EXPECT_FALSE(action.Execute());
+    action.SetEnabled(true);
+    EXPECT_TRUE(action.Execute());
+    EXPECT_EQ(runs, 1);
+}
+
+TEST(ScreenCursor, TheBusyCursorCoversTheApplicationUntilTheDefaultReturns)
+{
+    Screen->SetCursor(crHourGlass);
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    EXPECT_EQ(Screen->Cursor(), crHourGlass);
+    Screen->SetCursor(crDefault);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(Screen->Cursor(), crDefault);
+}
+
+} // namespace
