@@ -292,8 +292,9 @@ TEST(CandidateEvents, FilenameIsTheRecordsOwnNameValidDuringTheCall)
     b.StoredEntry("first", "1").StoredEntry("second", "2");
     EngineProbe engine;
     std::vector<bool> sameAsRecord;
-    engine.SetOnFileFound([&](TObject*, const String& Filename, bool) {
-        sameAsRecord.push_back(&Filename == &engine.FFileList->back()->EntryName);
+    engine.SetOnFileFound([&](TObject*, const String& Filename, bool FileInfoIsOK) {
+        sameAsRecord.push_back(FileInfoIsOK && !engine.FFileList->empty() &&
+                               &Filename == &engine.FFileList->back()->EntryName);
     });
     engine.ScanRecords(b.Result());
     EXPECT_EQ(sameAsRecord, (std::vector<bool>{true, true}));

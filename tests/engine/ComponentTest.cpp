@@ -141,9 +141,13 @@ TEST(OnFileFound, HandlerThatClearsTheEventStopsLaterCallsButNotTheRun)
 {
     TZipFix engine(nullptr);
     std::vector<Event> events;
-    engine.SetOnFileFound([&](TObject*, const String& Filename, bool FileInfoIsOK) {
-        events.push_back({Filename, FileInfoIsOK});
+    // Too big for an inline handler: the handler's state lives on the heap.
+    const std::string label(64, 'h');
+    engine.SetOnFileFound([&events, &engine, label](TObject*, const String& Filename, bool FileInfoIsOK) {
         engine.SetOnFileFound(nullptr);
+        // The handler runs on after the event that held it was cleared.
+        events.push_back({Filename, FileInfoIsOK});
+        EXPECT_EQ(label, std::string(64, 'h'));
     });
     TMemoryStream source;
     TMemoryStream target;
@@ -159,9 +163,11 @@ TEST(OnFileFound, HandlerThatReplacesTheEventSendsLaterCallsToTheNewHandler)
     TZipFix engine(nullptr);
     std::vector<Event> first;
     std::vector<Event> second;
-    engine.SetOnFileFound([&](TObject*, const String& Filename, bool FileInfoIsOK) {
-        first.push_back({Filename, FileInfoIsOK});
+    const std::string label(64, 'h');
+    engine.SetOnFileFound([&first, &second, &engine, label](TObject*, const String& Filename, bool FileInfoIsOK) {
         engine.SetOnFileFound(RecordInto(second));
+        first.push_back({Filename, FileInfoIsOK});
+        EXPECT_EQ(label, std::string(64, 'h'));
     });
     TMemoryStream source;
     TMemoryStream target;
