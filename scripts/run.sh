@@ -1,19 +1,16 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the program (Release) and starts it.
 set -euo pipefail
-# shellcheck source=scripts/common.sh
-source "$(dirname "$0")/common.sh"
+cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
-cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DQUORVANT_BUILD_TESTS=OFF "$(app_option)"
-cmake --build build-release -j "$jobs"
+cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DQUORVANT_BUILD_APP=ON -DQUORVANT_BUILD_TESTS=OFF
+cmake --build build-release -j "$(nproc)"
 
 program=build-release/src/app/quorvant
-if [[ ! -x "$program" ]]; then
-  echo "Built the salvage engine and build-release/bench/salvage-file; there is no window program to start yet."
-  exit 0
-fi
-if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
-  echo "No display is set; to start the program without one: xvfb-run $program" >&2
+if [[ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}${QT_QPA_PLATFORM:-}" ]]; then
+  echo "Built $program, but there is no display to start it on (DISPLAY is not set)." >&2
+  echo "Start it from a desktop session, or on a virtual display: xvfb-run $program" >&2
+  exit 1
 fi
 exec "$program"

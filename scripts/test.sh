@@ -6,15 +6,15 @@
 #                libFuzzer target, run by fuzz/run.sh for FUZZ_SECONDS (60).
 # Exits non-zero on the first failure.
 set -euo pipefail
-# shellcheck source=scripts/common.sh
-source "$(dirname "$0")/common.sh"
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
 
 fuzz_seconds=${FUZZ_SECONDS:-60}
 
 build_and_test() {
   local dir=$1
   shift
-  cmake -S . -B "$dir" -DQUORVANT_BUILD_TESTS=ON "$(app_option)" "$@"
+  cmake -S . -B "$dir" -DQUORVANT_BUILD_APP=ON -DQUORVANT_BUILD_TESTS=ON "$@"
   cmake --build "$dir" -j "$jobs"
   ctest --test-dir "$dir" --output-on-failure --timeout 900 -j "$jobs"
 }
