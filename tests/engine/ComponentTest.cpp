@@ -19,13 +19,6 @@ namespace {
 
 const std::string MissingStreamMessage = "Quorvant v1.0 Error - Contact support@brimlow.example for further information";
 
-Bytes ThreeEntries()
-{
-    ZipBuilder b;
-    b.StoredEntry("one", "1").StoredEntry("two", "22").StoredEntry("three", "333");
-    return b.Result();
-}
-
 class HandlerFailure : public std::runtime_error {
 public:
     HandlerFailure() : std::runtime_error("handler failed") {}

@@ -55,6 +55,13 @@ bool EngineProbe::HoldsNoRun() const noexcept
     return FFileList == nullptr && FBuffer == nullptr && FBufferSize == 0 && FOutStream == nullptr;
 }
 
+Bytes ThreeEntries()
+{
+    ZipBuilder b;
+    b.StoredEntry("one", "1").StoredEntry("two", "22").StoredEntry("three", "333");
+    return b.Result();
+}
+
 void LoadBytes(TMemoryStream& Stream, const Bytes& Data)
 {
     Stream.Write(Data.data(), static_cast<std::int64_t>(Data.size()));

@@ -56,6 +56,9 @@ public:
     bool HoldsNoRun() const noexcept;
 };
 
+// Stored entries "one", "two" and "three", back to back.
+Bytes ThreeEntries();
+
 void LoadBytes(TMemoryStream& Stream, const Bytes& Data);
 Bytes StreamBytes(const TMemoryStream& Stream);
 

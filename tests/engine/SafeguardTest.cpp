@@ -22,13 +22,6 @@
 namespace ziptest {
 namespace {
 
-Bytes ThreeEntries()
-{
-    ZipBuilder b;
-    b.StoredEntry("one", "1").StoredEntry("two", "22").StoredEntry("three", "333");
-    return b.Result();
-}
-
 std::uint64_t FileSize(const std::string& name) { return std::filesystem::file_size(name); }
 
 // "class|message" of what FixFile raised, or "no exception".
