@@ -165,7 +165,9 @@ void TForm::PlaceOnFirstShowing()
         place = CentredOver(reference->frameGeometry(), frame);
     else if (const QScreen* screen = QGuiApplication::primaryScreen())
         place = CentredOver(screen->availableGeometry(), frame);
-    move(std::max(place.x(), 0), std::max(place.y(), 0));
+    // Placed by its client area, which the platform puts exactly where asked.
+    const QPoint frameAt(std::max(place.x(), 0), std::max(place.y(), 0));
+    setGeometry(QRect(frameAt + QPoint(frame.left(), frame.top()), size()));
 }
 
 // The frame that the platform will draw round the window, where it tells
