@@ -149,18 +149,25 @@ const String& ArchiveComment()
 
 void TZipFix::FixFile(const String& SourceFileName, const String& DestFileName)
 {
-    std::error_code error;
-    if (std::filesystem::equivalent(SourceFileName, DestFileName, error))
-        throw EFCreateError(DestFileName, "it is the file to be repaired");
+    WithHeap([&] {
+        std::error_code error;
+        if (std::filesystem::equivalent(SourceFileName, DestFileName, error))
+            throw EFCreateError(DestFileName, "it is the file to be repaired");
 
-    TFileStream target(DestFileName, fmCreate);
-    TMemoryStream source;
-    source.LoadFromFile(SourceFileName);
-    FixStream(&source, &target);
-    target.Flush();
+        TFileStream target(DestFileName, fmCreate);
+        TMemoryStream source;
+        source.LoadFromFile(SourceFileName);
+        RunStream(&source, &target);
+        target.Flush();
+    });
 }
 
 void TZipFix::FixStream(TMemoryStream* Source, TStream* Dest)
+{
+    WithHeap([&] { RunStream(Source, Dest); });
+}
+
+void TZipFix::RunStream(TMemoryStream* Source, TStream* Dest)
 {
     if (!Source || !Dest)
         throw Exception(MissingStreamMessage());
@@ -181,7 +188,7 @@ void TZipFix::FixStream(TMemoryStream* Source, TStream* Dest)
     FBufferSize = static_cast<std::int32_t>(Source->Size());
     FOutStream = Dest;
     RunScope scope{*this};
-    FFileList = WithHeap([] { return std::make_unique<TFileList>(); });
+    FFileList = std::make_unique<TFileList>();
     WriteArchive();
 }
 
@@ -264,7 +271,7 @@ void TZipFix::ScanArchive()
 // Judges the candidate at Start and returns where the next header search begins.
 std::int32_t TZipFix::JudgeCandidate(std::int32_t Start)
 {
-    auto record = WithHeap([] { return std::make_unique<TFileInfo>(); });
+    auto record = std::make_unique<TFileInfo>();
     std::memcpy(reinterpret_cast<std::uint8_t*>(static_cast<TCentralFields*>(record.get())) + LocalFieldsOffset,
                 FBuffer + Start + 4, LocalFieldsSize);
     record->LocalHeaderOffset = static_cast<std::uint32_t>(Start);
@@ -274,7 +281,7 @@ std::int32_t TZipFix::JudgeCandidate(std::int32_t Start)
         ReportCandidate(record->EntryName, false);
         return Start + 4;
     }
-    WithHeap([&] { FFileList->push_back(std::move(record)); });
+    FFileList->push_back(std::move(record));
     ReportCandidate(FFileList->back()->EntryName, true);
     return static_cast<std::int32_t>(entryEnd);
 }
@@ -289,7 +296,7 @@ bool TZipFix::PassesTests(TFileInfo& Info, std::int64_t Start, std::int64_t& Ent
         return false;
 
     const auto* name = FBuffer + nameStart;
-    WithHeap([&] { Info.EntryName.assign(reinterpret_cast<const char*>(name), static_cast<std::size_t>(nameLength)); });
+    Info.EntryName.assign(reinterpret_cast<const char*>(name), static_cast<std::size_t>(nameLength));
     if (std::any_of(name, name + nameLength, [](std::uint8_t b) { return b < LowestNameByte; })) {
         Info.EntryName.clear();
         return false;

@@ -71,6 +71,7 @@ public:
     // Salvages the archive in SourceFileName into DestFileName.
     void FixFile(const String& SourceFileName, const String& DestFileName);
     // Salvages the archive held in Source into Dest from its current position.
+    // Exhaustion of the heap is reported as EOutOfMemory by both.
     void FixStream(TMemoryStream* Source, TStream* Dest);
 
     const TOnFileFoundEvent& OnFileFound() const noexcept { return FOnFileFound; }
@@ -99,6 +100,7 @@ private:
     std::int32_t JudgeCandidate(std::int32_t Start);
     bool PassesTests(TFileInfo& Info, std::int64_t Start, std::int64_t& EntryEnd) const;
     void ReportCandidate(const String& Filename, bool FileInfoIsOK);
+    void RunStream(TMemoryStream* Source, TStream* Dest);
     void ReleaseFileList() noexcept;
 
     std::int64_t LocalPartLength(const TFileInfo& Info) const;
