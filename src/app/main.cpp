@@ -1,10 +1,14 @@
 #include "main.h"
 
+#include <filesystem>
 #include <initializer_list>
+#include <memory>
+#include <string>
 
 #include "LinkLabel.h"
 #include "Product.h"
 #include "ShellApi.h"
+#include "ZipFix.h"
 #include "about.h"
 
 TFormQuorvant* FormQuorvant = nullptr;
@@ -46,7 +50,43 @@ void AddLines(TMemo& Memo, std::initializer_list<String> Lines)
         Memo.Lines().Add(line);
 }
 
+// Creating the target empties it, so it must not be the source under another
+// name, through a link.
+void CheckTargetIsNotSource(const String& SourceName, const String& TargetName)
+{
+    std::error_code unknown;
+    if (std::filesystem::equivalent(SourceName, TargetName, unknown))
+        throw EFCreateError(TargetName, "it is the file being repaired");
+}
+
+// Gives the cursor and the repair's two actions back on every way out of the
+// repair command, in the reverse order of taking them.
+class TRepairCleanup {
+public:
+    TRepairCleanup(TAction& Repair, TAction& Exit) : FRepair(Repair), FExit(Exit) {}
+    TRepairCleanup(const TRepairCleanup&) = delete;
+    TRepairCleanup& operator=(const TRepairCleanup&) = delete;
+    ~TRepairCleanup()
+    {
+        Screen->SetCursor(crDefault);
+        FExit.SetEnabled(true);
+        FRepair.SetEnabled(true);
+    }
+
+private:
+    TAction& FRepair;
+    TAction& FExit;
+};
+
 } // namespace
+
+String RepairedFileName(const String& SourceName)
+{
+    const auto last = SourceName.find_last_of("./\\:");
+    if (last != String::npos && SourceName[last] == '.')
+        return SourceName.substr(0, last) + "_repaired.zip";
+    return SourceName + "_repaired.zip";
+}
 
 TFormQuorvant::TFormQuorvant(TComponent* AOwner) : TForm(AOwner)
 {
@@ -135,7 +175,52 @@ void TFormQuorvant::ShowIntroduction()
                       });
 }
 
-void TFormQuorvant::ActOpenFileExecute(TObject*) {}
+void TFormQuorvant::ActOpenFileExecute(TObject*)
+{
+    memLog->Clear();
+    ActOpenFile->SetEnabled(false);
+    actFileExit->SetEnabled(false);
+    Screen->SetCursor(crHourGlass);
+    FRecoveredCount = 0;
+    FFileCount = 0;
+    const TRepairCleanup cleanup(*ActOpenFile, *actFileExit);
+
+    if (!OpenDialog1->Execute())
+        return;
+    const String SourceName = OpenDialog1->FileName();
+    const String TargetName = RepairedFileName(SourceName);
+    memLog->Lines().Add("Processing " + SourceName);
+    memLog->Lines().Add("");
+    RepairInto(SourceName, TargetName);
+    memLog->Lines().Add("Old zip file: \t" + SourceName);
+    memLog->Lines().Add("New zip file: \t" + TargetName);
+}
+
+// Runs one engine, owned by the window and freed on every path, from the
+// source into the target, and logs the summary.
+void TFormQuorvant::RepairInto(const String& SourceName, const String& TargetName)
+{
+    CheckTargetIsNotSource(SourceName, TargetName);
+    std::unique_ptr<TZipFix> ZipFix(new TZipFix(this));
+    ZipFix->SetOnFileFound([this](TObject* Sender, const String& Filename, bool FileInfoIsOK) {
+        ZipFixFileFound(Sender, Filename, FileInfoIsOK);
+    });
+    ZipFix->FixFile(SourceName, TargetName);
+    memLog->Lines().Add("");
+    memLog->Lines().Add("Recovered " + std::to_string(FRecoveredCount) + " out of " + std::to_string(FFileCount) +
+                        " files.");
+    memLog->Lines().Add("");
+}
+
+void TFormQuorvant::ZipFixFileFound(TObject*, const String& Filename, bool FileInfoIsOK)
+{
+    ++FFileCount;
+    const String Name = Filename.empty() ? String("Unknown Filename") : Filename;
+    const String Line = (FileInfoIsOK ? "Recovered OK:\t" : "Corrupted file:\t") + Name;
+    if (FileInfoIsOK)
+        ++FRecoveredCount;
+    memLog->Lines().Add(Line);
+}
 
 void TFormQuorvant::actHelpExecute(TObject*)
 {

@@ -39,6 +39,8 @@ public:
     void Image2Click(TObject* Sender);
 
 private:
+    void ZipFixFileFound(TObject* Sender, const String& Filename, bool FileInfoIsOK);
+    void RepairInto(const String& SourceName, const String& TargetName);
     void CreateImageLists();
     void CreateActions();
     void CreateMenuItems();
@@ -51,3 +53,8 @@ private:
 };
 
 extern TFormQuorvant* FormQuorvant;
+
+// The name of the rebuilt archive: SourceName with the text from its last dot
+// on replaced by "_repaired.zip", when no path delimiter ("/", "\\" or ":")
+// follows that dot; otherwise SourceName with "_repaired.zip" appended.
+String RepairedFileName(const String& SourceName);
