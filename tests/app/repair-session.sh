@@ -1,0 +1,111 @@
+#!/bin/sh
+# Repairs a damaged archive the way a user does, on a virtual X display:
+# Alt+R, the archive's path typed into the open dialog, Enter; then checks
+# the rebuilt archive and the log, read back through the clipboard (select
+# all, copy). Exits 0 when all holds, 1 when not, 77 when a tool is missing.
+#
+# Usage: tests/app/repair-session.sh PROGRAM [SCREENSHOT.png]
+set -eu
+for tool in xvfb-run xauth openbox xdotool xprop xclip; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "skipped: $tool is not installed" >&2
+        exit 77
+    fi
+done
+. "$(dirname "$0")/x-session.sh"
+x_session_enter "$@"
+
+if [ $# -lt 1 ] || [ $# -gt 2 ]; then
+    echo "usage: $0 PROGRAM [SCREENSHOT.png]" >&2
+    exit 2
+fi
+program=$1
+screenshot=${2:-}
+work=$(mktemp -d)
+
+le16() { printf "\\$(printf %03o $(($1 & 255)))\\$(printf %03o $(($1 >> 8 & 255)))"; }
+le32() { le16 $(($1 & 65535)); le16 $(($1 >> 16 & 65535)); }
+
+# A stored entry's local header, name and data (APPNOTE 4.3.7); the crc-32
+# is not checked by the repair, so any value does. The uncompressed size is
+# the data's unless given.
+stored_entry() { # name data [uncompressed size]
+    printf 'PK\003\004'
+    le16 20; le16 0; le16 0; le16 0; le16 0
+    le32 305419896; le32 ${#2}; le32 ${3:-${#2}}; le16 ${#1}; le16 0
+    printf '%s%s' "$1" "$2"
+}
+
+# Junk in front, two good entries around one that claims more compressed
+# than uncompressed bytes, and an end cut off in a fourth header.
+archive="$work/damaged backup.zip"
+{
+    printf 'junk before the archive'
+    stored_entry hello.txt 'Hello, world'
+    stored_entry broken.bin 'twelve bytes' 5
+    stored_entry docs/notes.txt 'Some notes'
+    printf 'PK\003\004'
+    le16 20
+} >"$archive"
+target="$work/damaged backup_repaired.zip"
+
+fail() {
+    echo "FAILED: $*" >&2
+    [ -n "$screenshot" ] && import -window root "$screenshot"
+    rm -rf "$work"
+    exit 1
+}
+
+x_session_start "$program"
+main=$(x_wait_window "Quorvant v1.0") || fail "the main window did not come up"
+xdotool windowactivate --sync "$main"
+sleep 0.5
+
+xdotool key --clearmodifiers alt+r
+dialog=$(x_wait_window "Open") || fail "Alt+R brought no open dialog"
+xdotool windowactivate --sync "$dialog"
+sleep 0.5
+xdotool type --delay 15 "$archive"
+sleep 0.3
+xdotool key Return
+tries=0
+while xdotool search --onlyvisible --name "^Open\$" >/dev/null 2>&1; do
+    tries=$((tries + 1))
+    [ "$tries" -lt 5 ] || fail "the open dialog stayed up"
+    # A completion list may have taken the first Return.
+    xdotool key Return
+    sleep 0.5
+done
+
+tries=0
+until [ -s "$target" ]; do
+    tries=$((tries + 1))
+    [ "$tries" -lt 50 ] || fail "no rebuilt archive at $target"
+    sleep 0.2
+done
+[ "$(head -c 4 "$target" | od -An -c | tr -d ' ')" = PK003004 ] || fail "the rebuilt archive does not start with a local header"
+
+xdotool windowactivate --sync "$main"
+sleep 0.3
+xdotool key --clearmodifiers ctrl+a ctrl+c
+sleep 0.3
+log=$(xclip -o -selection clipboard) || fail "nothing on the clipboard"
+tab=$(printf '\t')
+expected="Processing $archive
+
+Recovered OK:${tab}hello.txt
+Corrupted file:${tab}broken.bin
+Recovered OK:${tab}docs/notes.txt
+
+Recovered 2 out of 3 files.
+
+Old zip file: ${tab}$archive
+New zip file: ${tab}$target"
+if [ "$log" != "$expected" ]; then
+    printf 'the log reads:\n%s\n' "$log" >&2
+    fail "the log is not the repair's"
+fi
+
+[ -n "$screenshot" ] && import -window root "$screenshot"
+rm -rf "$work"
+echo "repair session passed"
