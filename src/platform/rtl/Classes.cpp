@@ -229,9 +229,14 @@ TFileStream::TFileStream(const String& FileName, std::uint16_t Mode)
     if (!S_ISREG(status.st_mode) && !S_ISCHR(status.st_mode))
         throw EFCreateError(FileName, "it is not a regular file");
     // The lock comes first, so that a file locked by another opener stays as
-    // it is. A device is neither locked nor truncated.
-    if (S_ISREG(status.st_mode) && (::flock(file.Get(), LOCK_EX | LOCK_NB) != 0 || ::ftruncate(file.Get(), 0) != 0))
-        throw EFCreateError(FileName);
+    // it is. A device is neither locked nor truncated; nor is an empty file,
+    // which the file system would then flush on close.
+    if (S_ISREG(status.st_mode)) {
+        if (::flock(file.Get(), LOCK_EX | LOCK_NB) != 0)
+            throw EFCreateError(FileName);
+        if (status.st_size > 0 && ::ftruncate(file.Get(), 0) != 0)
+            throw EFCreateError(FileName);
+    }
     const int flags = ::fcntl(file.Get(), F_GETFL);
     if (flags >= 0)
         ::fcntl(file.Get(), F_SETFL, flags & ~O_NONBLOCK);
