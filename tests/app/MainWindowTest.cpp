@@ -86,6 +86,10 @@ TEST_F(MainWindow, StartsWithItsCaptionTheIntroductionAndTheAboutBoxHidden)
     EXPECT_EQ(RuleLine.size(), 62u);
     EXPECT_FALSE(About()->isVisible());
     EXPECT_EQ(Main()->centralWidget()->size(), QSize(483, 309));
+    EXPECT_EQ(QFontInfo(Main()->font()).family().toStdString(), "Liberation Sans");
+    EXPECT_EQ(QFontInfo(Main()->font()).pixelSize(), 11);
+    EXPECT_EQ(QFontInfo(Main()->memLog->font()).family().toStdString(), "Liberation Mono");
+    EXPECT_EQ(QFontInfo(Main()->LinkLabel1->font()).pixelSize(), 13);
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_EQ(Main()->frameGeometry().center(), screen.center());
 }

@@ -2,7 +2,8 @@
 # Repairs a damaged archive the way a user does, on a virtual X display:
 # Alt+R, the archive's path typed into the open dialog, Enter; then checks
 # the rebuilt archive and the log, read back through the clipboard (select
-# all, copy). Exits 0 when all holds, 1 when not, 77 when a tool is missing.
+# all, copy), and ends the program with Alt+X. Exits 0 when all holds, 1 when
+# not, 77 when a tool is missing.
 #
 # Usage: tests/app/repair-session.sh PROGRAM [SCREENSHOT.png]
 set -eu
@@ -107,5 +108,7 @@ if [ "$log" != "$expected" ]; then
 fi
 
 [ -n "$screenshot" ] && import -window root "$screenshot"
+xdotool key --clearmodifiers alt+x
+x_wait_exit || fail "Alt+X did not end the program cleanly"
 rm -rf "$work"
 echo "repair session passed"

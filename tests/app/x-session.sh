@@ -9,6 +9,8 @@ x_session_enter() {
         QUORVANT_X_SESSION=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
     fi
     unset QT_QPA_PLATFORM
+    # For a program built with the sanitizers.
+    export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp}"
 }
 
 # Starts the window manager and the program; QUORVANT_PID names the program.
@@ -19,6 +21,23 @@ x_session_start() { # program
     x_wait_manager
     "$1" >"${TMPDIR:-/tmp}/quorvant-session.log" 2>&1 &
     QUORVANT_PID=$!
+}
+
+# Waits up to ten seconds for the program to end; gives its exit status.
+x_wait_exit() {
+    tries=0
+    while kill -0 "$QUORVANT_PID" 2>/dev/null; do
+        tries=$((tries + 1))
+        if [ "$tries" -ge 50 ]; then
+            echo "the program did not end" >&2
+            return 1
+        fi
+        sleep 0.2
+    done
+    status=0
+    wait "$QUORVANT_PID" || status=$?
+    QUORVANT_PID=
+    return "$status"
 }
 
 x_session_stop() {
