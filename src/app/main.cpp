@@ -1,6 +1,5 @@
 #include "main.h"
 
-#include <filesystem>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -48,15 +47,6 @@ void AddLines(TMemo& Memo, std::initializer_list<String> Lines)
 {
     for (const String& line : Lines)
         Memo.Lines().Add(line);
-}
-
-// Creating the target empties it, so it must not be the source under another
-// name, through a link.
-void CheckTargetIsNotSource(const String& SourceName, const String& TargetName)
-{
-    std::error_code unknown;
-    if (std::filesystem::equivalent(SourceName, TargetName, unknown))
-        throw EFCreateError(TargetName, "it is the file being repaired");
 }
 
 // Gives the cursor and the repair's two actions back on every way out of the
@@ -200,7 +190,6 @@ void TFormQuorvant::ActOpenFileExecute(TObject*)
 // source into the target, and logs the summary.
 void TFormQuorvant::RepairInto(const String& SourceName, const String& TargetName)
 {
-    CheckTargetIsNotSource(SourceName, TargetName);
     std::unique_ptr<TZipFix> ZipFix(new TZipFix(this));
     ZipFix->SetOnFileFound([this](TObject* Sender, const String& Filename, bool FileInfoIsOK) {
         ZipFixFileFound(Sender, Filename, FileInfoIsOK);
