@@ -91,8 +91,8 @@ String MissingStreamMessage()
 
 // Carries the Horspool walk over stretches in which every examined byte is
 // absent from the signature: their table entry is 4, so the walk only steps
-// on by 4 there. Sixteen bytes are tested at once; the result is the byte at
-// which the walk first meets one of the signature's bytes, or the end.
+// on by 4 there. The result is the byte at which the walk first meets one of
+// the signature's bytes, or the end.
 class SkipRun {
 public:
     explicit SkipRun(std::uint32_t Signature) noexcept
@@ -108,16 +108,12 @@ public:
     std::int64_t Advance(const std::uint8_t* Buffer, std::int64_t p, std::int64_t Size) const noexcept
     {
 #if defined(__SSE2__)
-        // Bits of the examined bytes p, p + 4, p + 8 and p + 12.
-        constexpr unsigned Examined = 0x1111;
-        while (p + 16 <= Size) {
-            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Buffer + p));
-            const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, FVectors[0]), _mm_cmpeq_epi8(block, FVectors[1])),
-                                              _mm_or_si128(_mm_cmpeq_epi8(block, FVectors[2]), _mm_cmpeq_epi8(block, FVectors[3])));
-            const unsigned met = static_cast<unsigned>(_mm_movemask_epi8(hits)) & Examined;
+        // Sixteen examined bytes at once: p, p + 4, ..., p + 60.
+        while (p + 64 <= Size) {
+            const unsigned met = SignatureBytesAmong(ExaminedBytes(Buffer + p));
             if (met != 0)
-                return p + std::countr_zero(met);
-            p += 16;
+                return p + 4 * std::countr_zero(met);
+            p += 64;
         }
 #endif
         while (p < Size && !IsSignatureByte(Buffer[p]))
@@ -126,6 +122,26 @@ public:
     }
 
 private:
+#if defined(__SSE2__)
+    // The first byte of each of the sixteen 4-byte groups from Block on.
+    static __m128i ExaminedBytes(const std::uint8_t* Block) noexcept
+    {
+        const __m128i low = _mm_set1_epi32(0xFF);
+        const auto group = [&](int i) {
+            return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Block + 16 * i)), low);
+        };
+        return _mm_packus_epi16(_mm_packs_epi32(group(0), group(1)), _mm_packs_epi32(group(2), group(3)));
+    }
+
+    // One bit per byte of Bytes that is one of the signature's.
+    unsigned SignatureBytesAmong(__m128i Bytes) const noexcept
+    {
+        const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(Bytes, FVectors[0]), _mm_cmpeq_epi8(Bytes, FVectors[1])),
+                                          _mm_or_si128(_mm_cmpeq_epi8(Bytes, FVectors[2]), _mm_cmpeq_epi8(Bytes, FVectors[3])));
+        return static_cast<unsigned>(_mm_movemask_epi8(hits));
+    }
+#endif
+
     bool IsSignatureByte(std::uint8_t b) const noexcept
     {
         return b == FBytes[0] || b == FBytes[1] || b == FBytes[2] || b == FBytes[3];
