@@ -92,14 +92,14 @@ std::vector<MatrixCase> MatrixCases()
         // To a pipe: everything deflated but empty files and folders, 16-byte
         // descriptors (the sizes are known), the last one cut off.
         {"zip_to_pipe", "zip", "zip -q -r - " + Files + pipe, {"notes.txt", "empty.txt", "sub/"}, 7},
-        {"zip_to_pipe_fz-", "zip", "zip -q -r -fz- - " + Files + pipe, {"notes.txt", "empty.txt", "sub/"}, 7},
+        {"zip_to_pipe_no_zip64", "zip", "zip -q -r -fz- - " + Files + pipe, {"notes.txt", "empty.txt", "sub/"}, 7},
         // Forced zip64: 24-byte descriptors, and folders' headers hold 0xFFFFFFFF
         // sizes without bit 3; only the empty stored file, whose sizes are 0, stays.
         {"zip_to_pipe_zip64", "zip", "zip -q -r -fz - " + Files + pipe, {"empty.txt"}, 7},
         // From standard input: one entry named "-" with a descriptor. Cut, the
         // descriptor ends the input; as written, the directory follows it.
-        {"zip_stdin_fz-", "zip", "zip -q -fz- - - < notes.txt" + pipe, {}, 1},
-        {"zip_stdin_fz-_as_written", "zip", "zip -q -fz- - - < notes.txt" + pipe, {"-"}, 1, false, false},
+        {"zip_stdin_no_zip64", "zip", "zip -q -fz- - - < notes.txt" + pipe, {}, 1},
+        {"zip_stdin_no_zip64_as_written", "zip", "zip -q -fz- - - < notes.txt" + pipe, {"-"}, 1, false, false},
         // Without -fz- Info-ZIP writes a zip64 descriptor for standard input.
         {"zip_stdin_zip64", "zip", "zip -q - - < notes.txt" + pipe, {}, 1},
         {"zip_stdin_zip64_as_written", "zip", "zip -q - - < notes.txt" + pipe, {}, 1, false, false},
@@ -276,12 +276,6 @@ TEST_P(RealReaderMatrix, EveryKeptEntryPassesUnzipPython7zAndBsdtar)
 }
 
 INSTANTIATE_TEST_SUITE_P(Archivers, RealReaderMatrix, testing::ValuesIn(MatrixCases()),
-                         [](const testing::TestParamInfo<MatrixCase>& info) {
-                             std::string name = info.param.Name;
-                             for (char& ch : name)
-                                 if (ch == '-')
-                                     ch = 'm';
-                             return name;
-                         });
+                         [](const testing::TestParamInfo<MatrixCase>& info) { return std::string(info.param.Name); });
 
 } // namespace
