@@ -13,7 +13,7 @@ packages=(
   # tests
   libgtest-dev libgmock-dev googletest python3
   # real readers and writers of archives used by the tests
-  zip unzip libarchive-tools p7zip-full
+  zip unzip libarchive-tools p7zip-full openjdk-17-jdk-headless
   # the program under a virtual display: screenshots, keys, clipboard
   xvfb xauth openbox xdotool x11-utils imagemagick xclip
   # fuzz target (libFuzzer)
