@@ -56,20 +56,6 @@ struct RoundTripCase {
 
 void PrintTo(const RoundTripCase& c, std::ostream* out) { *out << c.Name; }
 
-// Bytes without local-header signatures, the same on every run.
-Bytes PseudoRandomBytes(std::size_t count)
-{
-    Bytes bytes(count);
-    std::uint32_t state = 12345;
-    for (auto& byte : bytes) {
-        state = state * 1103515245u + 12345u;
-        byte = static_cast<std::uint8_t>(state >> 23);
-        if (byte == 0x50)
-            byte = 0x51;
-    }
-    return bytes;
-}
-
 void WriteSourceFiles(const TempDir& dir)
 {
     std::filesystem::create_directories(dir.Path() / "files" / "d");
@@ -78,7 +64,7 @@ void WriteSourceFiles(const TempDir& dir)
         text += "The quick brown fox jumps over the lazy dog.\n";
     WriteFileBytes(dir.File("files/a.txt"), ToBytes(text));
     WriteFileBytes(dir.File("files/empty"), {});
-    WriteFileBytes(dir.File("files/rnd.bin"), PseudoRandomBytes(3000));
+    WriteFileBytes(dir.File("files/rnd.bin"), Noise(3000));
     WriteFileBytes(dir.File("files/d/x.txt"), ToBytes("x\n"));
     std::string lines;
     for (int i = 0; i < 50; ++i)

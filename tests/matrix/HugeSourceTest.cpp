@@ -20,19 +20,6 @@ constexpr std::int64_t SourceSize = (std::int64_t{19} << 30) / 10;
 // The bound on the driver's peak memory: the input plus 16 MiB.
 constexpr long MemoryBoundKiB = static_cast<long>((SourceSize + 16 * MiB) / 1024);
 
-// Bytes that vary, without local-header signatures.
-Bytes EntryData(std::size_t count, std::uint32_t seed)
-{
-    Bytes bytes(count);
-    for (auto& byte : bytes) {
-        seed = seed * 1664525u + 1013904223u;
-        byte = static_cast<std::uint8_t>(seed >> 24);
-        if (byte == 0x50)
-            byte = 0x51;
-    }
-    return bytes;
-}
-
 struct PlacedEntry {
     std::string Name;
     std::int64_t Offset;
@@ -74,12 +61,12 @@ TEST(HugeSource, AHandfulOfEntriesIn1Point9GiBAreSalvagedWithinTheMemoryBound)
     const std::string source = dir.File("huge.zip");
     const std::string target = dir.File("huge_repaired.zip");
 
-    const Bytes last = EntryData(64 * 1024, 6);
+    const Bytes last = Noise(64 * 1024, 6);
     std::vector<PlacedEntry> entries = {
-        Stored("at-the-start.bin", 0, EntryData(4 * MiB, 1)),
-        Stored("at-512-MiB.bin", 512 * MiB, EntryData(64 * 1024, 2)),
-        Streamed("streamed-at-1-GiB.bin", 1024 * MiB, EntryData(64 * 1024, 3)),
-        Stored("at-1.5-GiB.bin", 1536 * MiB, EntryData(8 * MiB, 4)),
+        Stored("at-the-start.bin", 0, Noise(4 * MiB, 1)),
+        Stored("at-512-MiB.bin", 512 * MiB, Noise(64 * 1024, 2)),
+        Streamed("streamed-at-1-GiB.bin", 1024 * MiB, Noise(64 * 1024, 3)),
+        Stored("at-1.5-GiB.bin", 1536 * MiB, Noise(8 * MiB, 4)),
         Stored("empty-near-the-end.txt", SourceSize - 2 * MiB, {}),
         Stored("ends-the-input.bin", 0, last),
     };

@@ -121,20 +121,6 @@ std::vector<MatrixCase> MatrixCases()
     };
 }
 
-// Bytes without local-header signatures, the same on every run.
-Bytes NoiseBytes(std::size_t count)
-{
-    Bytes bytes(count);
-    std::uint32_t state = 12345;
-    for (auto& byte : bytes) {
-        state = state * 1103515245u + 12345u;
-        byte = static_cast<std::uint8_t>(state >> 23);
-        if (byte == 0x50)
-            byte = 0x51;
-    }
-    return bytes;
-}
-
 void WriteFiles(const TempDir& dir)
 {
     std::filesystem::create_directories(dir.Path() / "files" / "sub");
@@ -151,7 +137,7 @@ void WriteFiles(const TempDir& dir)
     WriteFileBytes(dir.File("files/notes.txt"), ToBytes(notes));
     // What Info-ZIP names an entry read from standard input (notes.txt).
     WriteFileBytes(dir.File("files/-"), ToBytes(notes));
-    WriteFileBytes(dir.File("files/noise.bin"), NoiseBytes(600));
+    WriteFileBytes(dir.File("files/noise.bin"), Noise(600));
     WriteFileBytes(dir.File("files/empty.txt"), {});
     WriteFileBytes(dir.File("files/" + LongName), ToBytes(longer));
     WriteFileBytes(dir.File("files/sub/deep.txt"), ToBytes(deep));

@@ -24,6 +24,18 @@ Bytes ToBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
 std::string ToString(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
+Bytes Noise(std::size_t count, std::uint32_t seed)
+{
+    Bytes bytes(count);
+    for (auto& byte : bytes) {
+        seed = seed * 1103515245u + 12345u;
+        byte = static_cast<std::uint8_t>(seed >> 23);
+        if (byte == 0x50)
+            byte = 0x51;
+    }
+    return bytes;
+}
+
 std::uint32_t Crc32(const Bytes& data)
 {
     static const auto table = MakeCrcTable();

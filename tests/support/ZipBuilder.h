@@ -16,6 +16,8 @@ using Bytes = std::vector<std::uint8_t>;
 Bytes ToBytes(std::string_view text);
 std::string ToString(const Bytes& bytes);
 std::uint32_t Crc32(const Bytes& data);
+// Bytes that vary with Seed and hold no "P", so no signature of any record.
+Bytes Noise(std::size_t count, std::uint32_t seed = 12345);
 
 inline constexpr std::uint16_t DataDescriptorFlag = 0x0008;
 inline constexpr std::uint16_t Stored = 0;
