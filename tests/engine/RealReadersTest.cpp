@@ -30,21 +30,6 @@ with open(sys.argv[1], 'wb') as f:
         add(z, 'd/x.txt', open('d/x.txt', 'rb').read(), zipfile.ZIP_STORED)
 )";
 
-// Tests every entry's CRC, compares each file's contents with the one of
-// that name in the folder of the second argument and prints the names.
-const char* const PythonChecker = R"(import os, sys, zipfile
-with zipfile.ZipFile(sys.argv[1]) as z:
-    bad = z.testzip()
-    if bad is not None:
-        sys.exit('CRC error in ' + bad)
-    for info in z.infolist():
-        if not info.is_dir():
-            with open(os.path.join(sys.argv[2], info.filename), 'rb') as f:
-                if f.read() != z.read(info):
-                    sys.exit('contents differ: ' + info.filename)
-        print(info.filename)
-)";
-
 struct RoundTripCase {
     const char* Name;
     const char* Tool;
@@ -71,7 +56,7 @@ void WriteSourceFiles(const TempDir& dir)
         lines += "data\n";
     WriteFileBytes(dir.File("files/-"), ToBytes(lines));
     WriteFileBytes(dir.File("files/writer.py"), ToBytes(PythonWriter));
-    WriteFileBytes(dir.File("checker.py"), ToBytes(PythonChecker));
+    WriteFileBytes(dir.File("checker.py"), ToBytes(PythonZipChecker));
 }
 
 std::string Lines(const std::vector<std::string>& names)

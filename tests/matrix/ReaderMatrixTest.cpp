@@ -39,24 +39,6 @@ with open(sys.argv[1], 'wb') as f:
             z.write(name)
 )";
 
-// testzip(), then each file's contents against the original in the folder
-// of the second argument; prints the names. An optional third argument is
-// the password.
-const char* const PythonChecker = R"(import os, sys, zipfile
-with zipfile.ZipFile(sys.argv[1]) as z:
-    if len(sys.argv) > 3:
-        z.setpassword(sys.argv[3].encode())
-    bad = z.testzip()
-    if bad is not None:
-        sys.exit('CRC error in ' + bad)
-    for info in z.infolist():
-        if not info.is_dir():
-            with open(os.path.join(sys.argv[2], info.filename), 'rb') as f:
-                if f.read() != z.read(info):
-                    sys.exit('contents differ: ' + info.filename)
-        print(info.filename)
-)";
-
 struct MatrixCase {
     const char* Name;
     const char* Archiver;
@@ -142,7 +124,7 @@ void WriteFiles(const TempDir& dir)
     WriteFileBytes(dir.File("files/" + LongName), ToBytes(longer));
     WriteFileBytes(dir.File("files/sub/deep.txt"), ToBytes(deep));
     WriteFileBytes(dir.File("writer.py"), ToBytes(PythonWriter));
-    WriteFileBytes(dir.File("checker.py"), ToBytes(PythonChecker));
+    WriteFileBytes(dir.File("checker.py"), ToBytes(PythonZipChecker));
 }
 
 // The lines of Text that begin with Prefix, with the prefix and any

@@ -79,4 +79,19 @@ bool HasProgram(const std::string& Program)
                .ExitCode == 0;
 }
 
+const char* const PythonZipChecker = R"(import os, sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as z:
+    if len(sys.argv) > 3:
+        z.setpassword(sys.argv[3].encode())
+    bad = z.testzip()
+    if bad is not None:
+        sys.exit('CRC error in ' + bad)
+    for info in z.infolist():
+        if not info.is_dir():
+            with open(os.path.join(sys.argv[2], info.filename), 'rb') as f:
+                if f.read() != z.read(info):
+                    sys.exit('contents differ: ' + info.filename)
+        print(info.filename)
+)";
+
 } // namespace ziptest

@@ -36,6 +36,11 @@ struct CommandResult {
     std::string Output; // standard output and standard error together
 };
 
+// A Python script: ARCHIVE FOLDER [PASSWORD] runs zipfile's testzip() on
+// ARCHIVE, compares each file's contents with the one of that name in FOLDER
+// and prints the names.
+extern const char* const PythonZipChecker;
+
 // Runs Command with sh -c in the folder Directory.
 CommandResult RunShell(const std::string& Command, const std::filesystem::path& Directory);
 
