@@ -164,9 +164,12 @@ TEST(SignatureSearchAgainstNaive, AgreesOnRandomInputsFromEveryStart)
     EngineProbe engine;
     engine.InitSkipTables();
     for (int round = 0; round < 3000; ++round) {
-        Bytes input(random() % 90);
+        // Odd rounds: long inputs where signature bytes are rare, so that
+        // the search crosses whole blocks without one.
+        const bool sparse = round % 2 == 1;
+        Bytes input(random() % (sparse ? 400 : 90));
         for (auto& byte : input)
-            byte = alphabet[random() % std::size(alphabet)];
+            byte = sparse && random() % 16 != 0 ? 0x41 : alphabet[random() % std::size(alphabet)];
         engine.UseInput(input);
         for (std::int32_t start = 3; start <= static_cast<std::int32_t>(input.size()) + 1; ++start) {
             SCOPED_TRACE(testing::Message() << "round " << round << " start " << start);
