@@ -1,11 +1,8 @@
 #include "Controls.h"
 
 #include <QFile>
-#include <QWidget>
 #include <string>
 #include <string_view>
-
-#include "Forms.h"
 
 QCursor CursorOf(TCursor Cursor)
 {
@@ -132,15 +129,7 @@ String LayoutText(const QString& Text)
     return String(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-// ---- controls ----------------------------------------------------------------------
-
-TForm* FormOf(QWidget* Parent) { return Parent ? dynamic_cast<TForm*>(Parent->window()) : nullptr; }
-
-void DispatchEvent(const TNotifyEvent& Handler, TObject* Sender) noexcept
-{
-    if (Handler && Application)
-        Application->Dispatch([&] { Handler(Sender); });
-}
+// ---- events ------------------------------------------------------------------------
 
 TShiftState ShiftStateOf(Qt::KeyboardModifiers Modifiers, Qt::MouseButtons Buttons)
 {

@@ -10,9 +10,6 @@
 
 #include "Classes.h"
 
-class QWidget;
-class TForm;
-
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
@@ -61,11 +58,5 @@ QString DisplayText(const String& Text);
 String FileSystemName(const QString& Path);
 // A text from a form layout, which is UTF-8.
 String LayoutText(const QString& Text);
-
-// The form that a control placed on Parent belongs to, or null.
-TForm* FormOf(QWidget* Parent);
-
-// Runs an event handler for Sender; an exception that leaves it goes to the application's error box.
-void DispatchEvent(const TNotifyEvent& Handler, TObject* Sender) noexcept;
 
 TShiftState ShiftStateOf(Qt::KeyboardModifiers Modifiers, Qt::MouseButtons Buttons);

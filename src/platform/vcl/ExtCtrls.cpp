@@ -3,6 +3,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "Forms.h"
+
 // ---- TClickTracker ---------------------------------------------------------------
 
 void TClickTracker::Pressed(const QMouseEvent& Event)

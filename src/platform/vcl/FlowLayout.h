@@ -1,5 +1,6 @@
 // Lays its items out left to right and wraps them onto further rows when the
-// width runs out; its height follows the number of rows.
+// width runs out; its height follows the number of rows. It follows Qt's own
+// flow-layout example (examples/widgets/layouts/flowlayout).
 #pragma once
 
 #include <QLayout>

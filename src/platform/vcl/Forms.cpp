@@ -4,10 +4,9 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QWindow>
-
-#include "StdCtrls.h"
 
 TApplication* Application = nullptr;
 
@@ -88,6 +87,12 @@ void TApplication::DestroyComponents() noexcept
 {
     while (ComponentCount() > 0)
         delete Components(ComponentCount() - 1);
+}
+
+void DispatchEvent(const TNotifyEvent& Handler, TObject* Sender) noexcept
+{
+    if (Handler && Application)
+        Application->Dispatch([&] { Handler(Sender); });
 }
 
 String WithFullStop(String Message)
@@ -209,9 +214,9 @@ void TForm::keyPressEvent(QKeyEvent* Event)
 
 bool TForm::ClickDefaultButton()
 {
-    auto* button = dynamic_cast<TButton*>(focusWidget());
+    auto* button = qobject_cast<QPushButton*>(focusWidget());
     if (!button) {
-        for (auto* candidate : findChildren<TButton*>())
+        for (auto* candidate : findChildren<QPushButton*>())
             if (candidate->isDefault() && candidate->isVisible() && candidate->isEnabled())
                 button = candidate;
     }
@@ -220,6 +225,8 @@ bool TForm::ClickDefaultButton()
     button->click();
     return true;
 }
+
+TForm* FormOf(QWidget* Parent) { return Parent ? dynamic_cast<TForm*>(Parent->window()) : nullptr; }
 
 // ---- TScreen -------------------------------------------------------------------
 

@@ -58,6 +58,9 @@ private:
 
 extern TApplication* Application;
 
+// Runs an event handler for Sender; an exception that leaves it goes to the application's error box.
+void DispatchEvent(const TNotifyEvent& Handler, TObject* Sender) noexcept;
+
 // Adds a full stop unless the last character is one or has a lower code.
 String WithFullStop(String Message);
 
@@ -114,6 +117,9 @@ private:
     TFormBorderStyle FBorderStyle = bsSizeable;
     bool FShownBefore = false;
 };
+
+// The form that a control placed on Parent belongs to, or null.
+TForm* FormOf(QWidget* Parent);
 
 // The cursor over all of the application's windows.
 class TScreen {
