@@ -178,7 +178,6 @@ TEST(FailingTarget, WritingToAFullDeviceRaisesEWriteError)
     big.StoredEntry("big.bin", Bytes(200000, 'b'));
     WriteFileBytes(dir.File("small.zip"), ThreeEntries());
     WriteFileBytes(dir.File("big.zip"), big.Result());
-    // One test only, since the device is locked while a run writes to it.
     for (const std::string& source : {dir.File("small.zip"), dir.File("big.zip")}) {
         SCOPED_TRACE(source);
         TZipFix engine(nullptr);
