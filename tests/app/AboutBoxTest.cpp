@@ -6,7 +6,6 @@
 
 #include "GuiTestSupport.h"
 #include "LinkLabel.h"
-#include "Product.h"
 #include "about.h"
 #include "main.h"
 
@@ -42,10 +41,10 @@ TEST_F(AboutBox, ShowsTheProductTheLogoAndTheLinkInAFixedDialogFrame)
     EXPECT_FALSE(box.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     EXPECT_TRUE(box.windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_EQ(box.Version->Caption(), "Version:");
-    EXPECT_EQ(box.Label1->Caption(), product::ProductTitle);
+    EXPECT_EQ(box.Label1->Caption(), "Quorvant v1.0");
     EXPECT_EQ(box.ProductName->Caption(), "Web address:");
-    EXPECT_EQ(box.LinkLabel1->Caption(), product::MakerWebHost);
-    EXPECT_EQ(box.LinkLabel1->HyperLink(), product::MakerWebHost);
+    EXPECT_EQ(box.LinkLabel1->Caption(), "www.brimlow.example");
+    EXPECT_EQ(box.LinkLabel1->HyperLink(), "www.brimlow.example");
     EXPECT_EQ(box.LinkLabel1->LinkType(), lthttp);
     EXPECT_TRUE(box.OKButton->isDefault());
     EXPECT_EQ(box.Image1->PictureRect(), QRect(0, 0, 440, 110));
@@ -137,7 +136,7 @@ TEST_F(AboutBox, EachLogoClickOpensTheMakersAddressOnceAndTheBoxStays)
     UrlRecorder recorder;
     ShowAbout();
     ClickAt(*About()->Image1, QPoint(100, 50));
-    EXPECT_EQ(recorder.Urls, QList<QUrl>{QUrl(product::MakerWebAddress)});
+    EXPECT_EQ(recorder.Urls, QList<QUrl>{QUrl("http://www.brimlow.example")});
     QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
     ClickAt(*About()->Image1, QPoint(300, 20));
     EXPECT_EQ(recorder.Urls.size(), 2);
@@ -145,7 +144,7 @@ TEST_F(AboutBox, EachLogoClickOpensTheMakersAddressOnceAndTheBoxStays)
 
     recorder.Urls.clear();
     ClickAt(*About()->LinkLabel1, About()->LinkLabel1->rect().center());
-    EXPECT_EQ(recorder.Urls, QList<QUrl>{QUrl(product::MakerWebAddress)});
+    EXPECT_EQ(recorder.Urls, QList<QUrl>{QUrl("http://www.brimlow.example")});
 }
 
 } // namespace

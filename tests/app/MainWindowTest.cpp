@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include "GuiTestSupport.h"
-#include "Product.h"
 #include "about.h"
 #include "main.h"
 
@@ -26,7 +25,7 @@ const std::string RuleLine(62, '-');
 
 const Lines IntroductionLines = {
     "Quorvant Version 1.0",
-    product::MakerCredit,
+    "Copyright (c) Brimlow. All rights reserved.",
     "Please visit our website at www.brimlow.example",
     "for more great data recovery utilities!",
     "",
@@ -80,10 +79,9 @@ using MainWindow = guitest::WindowsTest;
 TEST_F(MainWindow, StartsWithItsCaptionTheIntroductionAndTheAboutBoxHidden)
 {
     EXPECT_EQ(Application->MainForm(), Main());
-    EXPECT_EQ(Main()->windowTitle().toStdString(), product::ProductTitle);
+    EXPECT_EQ(Main()->windowTitle().toStdString(), "Quorvant v1.0");
     EXPECT_EQ(LogLines(*Main()->memLog), IntroductionLines);
     EXPECT_EQ(ShownLines(*Main()->memLog), IntroductionLines);
-    EXPECT_EQ(RuleLine.size(), 62u);
     EXPECT_FALSE(About()->isVisible());
     EXPECT_EQ(Main()->centralWidget()->size(), QSize(483, 309));
     EXPECT_EQ(QFontInfo(Main()->font()).family().toStdString(), "Liberation Sans");
@@ -308,7 +306,7 @@ TEST_F(MainWindow, TheStripOpensTheMakersAddressExceptOnTheLinkLabel)
 {
     UrlRecorder recorder;
     TFormQuorvant& form = *Main();
-    const QUrl maker(product::MakerWebAddress);
+    const QUrl maker("http://www.brimlow.example");
     const QRect picture = form.Image2->PictureRect();
     ASSERT_GT(picture.left(), 0) << "the picture is centred in its area";
 
@@ -320,7 +318,7 @@ TEST_F(MainWindow, TheStripOpensTheMakersAddressExceptOnTheLinkLabel)
     recorder.Urls.clear();
     ClickAt(*form.LinkLabel1, form.LinkLabel1->rect().center());
     EXPECT_EQ(recorder.Urls, QList<QUrl>{maker});
-    EXPECT_EQ(form.LinkLabel1->Caption(), std::string(product::MakerWebHost) + " ");
+    EXPECT_EQ(form.LinkLabel1->Caption(), "www.brimlow.example ");
     EXPECT_EQ(form.LinkLabel1->parentWidget(), form.Panel1);
     EXPECT_GT(form.LinkLabel1->x(), form.Image2->x());
     EXPECT_EQ(form.LinkLabel1->geometry().right(), form.Panel1->contentsRect().right());

@@ -7,7 +7,6 @@
 #include "Classes.h"
 #include "Forms.h"
 #include "GuiTestSupport.h"
-#include "Product.h"
 
 namespace {
 
@@ -61,7 +60,7 @@ TEST(ErrorBox, ShowsWhatLeavesAHandlerAndTheLoopGoesOn)
             ModalDriver driver({AcceptMessageBox(seen)});
             EXPECT_TRUE(action.Execute());
         }
-        EXPECT_EQ(seen.Caption, product::ProductTitle);
+        EXPECT_EQ(seen.Caption, "Quorvant v1.0");
         EXPECT_EQ(seen.Text, c.Shown);
 
         int runs = 0;

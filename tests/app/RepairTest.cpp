@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include "GuiTestSupport.h"
-#include "Product.h"
 #include "TestFiles.h"
 #include "ZipBuilder.h"
 #include "ZipReader.h"
@@ -141,12 +140,13 @@ protected:
     }
 
     // The log of a repair that ran to its end.
-    static Lines RepairLog(const std::string& Source, const Lines& Candidates, const std::string& Summary)
+    static Lines RepairLog(const std::string& Source, const std::string& Target, const Lines& Candidates,
+                           const std::string& Summary)
     {
         Lines log = {"Processing " + Source, ""};
         log.insert(log.end(), Candidates.begin(), Candidates.end());
         log.insert(log.end(), {"", Summary, "", "Old zip file: \t" + Source,
-                               "New zip file: \t" + RepairedFileName(Source)});
+                               "New zip file: \t" + Target});
         return log;
     }
 
@@ -160,7 +160,7 @@ TEST_F(Repair, LogsEveryCandidateTheSummaryAndBothNames)
     const int componentsBefore = Main()->ComponentCount();
     RepairFile(source);
 
-    EXPECT_EQ(Log(), RepairLog(source,
+    EXPECT_EQ(Log(), RepairLog(source, Folder.File("backup_repaired.zip"),
                                {"Recovered OK:\ta.txt", "Corrupted file:\tb.txt", "Corrupted file:\tUnknown Filename",
                                 "Recovered OK:\tdocs/c.txt"},
                                "Recovered 2 out of 4 files."));
@@ -227,7 +227,7 @@ TEST_F(Repair, ASourceThatCannotBeOpenedEndsInTheErrorBoxAfterTheCleanup)
     const std::string source = Folder.File("missing");
     const int componentsBefore = Main()->ComponentCount();
     const MessageBoxSeen box = RepairFailing(source);
-    EXPECT_EQ(box.Caption, product::ProductTitle);
+    EXPECT_EQ(box.Caption, "Quorvant v1.0");
     EXPECT_EQ(box.Text, "Cannot open file " + source + ".");
     EXPECT_EQ(Log(), (Lines{"Processing " + source, ""}));
     ASSERT_TRUE(Exists(Folder.File("missing_repaired.zip")));
@@ -253,18 +253,19 @@ TEST_F(Repair, ASourceWithoutCandidatesLogsNoEntryAndLeavesAnEmptyTarget)
 {
     const struct {
         const char* Name;
+        const char* Target;
         Bytes Content;
     } cases[] = {
-        {"empty.zip", {}},
-        {"junk.zip", ZipBuilder().Junk(5000).Result()},
+        {"empty.zip", "empty_repaired.zip", {}},
+        {"junk.zip", "junk_repaired.zip", ZipBuilder().Junk(5000).Result()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         const std::string source = Folder.File(c.Name);
         ziptest::WriteFileBytes(source, c.Content);
         RepairFile(source);
-        EXPECT_EQ(Log(), RepairLog(source, {}, "Recovered 0 out of 0 files."));
-        EXPECT_TRUE(FileBytes(RepairedFileName(source)).empty());
+        EXPECT_EQ(Log(), RepairLog(source, Folder.File(c.Target), {}, "Recovered 0 out of 0 files."));
+        EXPECT_TRUE(FileBytes(Folder.File(c.Target)).empty());
     }
 }
 
@@ -273,7 +274,7 @@ TEST_F(Repair, ThreeCandidatesNoneKeptStillLogBothNames)
     const std::string source = Folder.File("bad.zip");
     ziptest::WriteFileBytes(source, ThreeNoneKept());
     RepairFile(source);
-    EXPECT_EQ(Log(), RepairLog(source, {"Corrupted file:\tone", "Corrupted file:\ttwo", "Corrupted file:\tthree"},
+    EXPECT_EQ(Log(), RepairLog(source, Folder.File("bad_repaired.zip"), {"Corrupted file:\tone", "Corrupted file:\ttwo", "Corrupted file:\tthree"},
                                "Recovered 0 out of 3 files."));
     EXPECT_TRUE(FileBytes(Folder.File("bad_repaired.zip")).empty());
 }
@@ -292,7 +293,7 @@ TEST_F(Repair, ASecondRepairStartsFromScratchAndTheDialogOffersTheLastPick)
         offered = Dialog.findChild<QLineEdit*>("fileNameEdit")->text().toStdString();
     })});
     EXPECT_EQ(offered, "first.zip");
-    EXPECT_EQ(Log(), RepairLog(second, {"Recovered OK:\tonly.txt"}, "Recovered 1 out of 1 files."));
+    EXPECT_EQ(Log(), RepairLog(second, Folder.File("second_repaired.zip"), {"Recovered OK:\tonly.txt"}, "Recovered 1 out of 1 files."));
 }
 
 TEST_F(Repair, RepairingTheSameArchiveTwiceReplacesTheFirstResult)
@@ -314,8 +315,9 @@ TEST_F(Repair, APathWithCharactersBeyondAsciiReachesTheEngineAsTheFileSystemsByt
     const std::string source = Folder.File("D\xC3\xA9j\xC3\xA0 vu/donn\xC3\xA9" "es.zip");
     ziptest::WriteFileBytes(source, ZipBuilder().StoredEntry("a.txt", "alpha").Result());
     RepairFile(source);
-    EXPECT_EQ(Log(), RepairLog(source, {"Recovered OK:\ta.txt"}, "Recovered 1 out of 1 files."));
-    EXPECT_TRUE(Exists(Folder.File("D\xC3\xA9j\xC3\xA0 vu/donn\xC3\xA9" "es_repaired.zip")));
+    const std::string target = Folder.File("D\xC3\xA9j\xC3\xA0 vu/donn\xC3\xA9" "es_repaired.zip");
+    EXPECT_EQ(Log(), RepairLog(source, target, {"Recovered OK:\ta.txt"}, "Recovered 1 out of 1 files."));
+    EXPECT_TRUE(Exists(target));
 }
 
 TEST_F(Repair, BadInputEndsInAClearErrorBoxAndLeavesTheSourceAlone)

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "EngineSupport.h"
-#include "Product.h"
 #include "ZipReader.h"
 
 namespace ziptest {
@@ -16,14 +15,13 @@ Bytes Slice(const Bytes& bytes, std::size_t from, std::size_t to)
 
 TEST(ArchiveComment, IsTheSevenFixedLinesJoinedByLineFeeds)
 {
-    const std::string expected = std::string("This zip file was recovered using Quorvant version 1.0\n") +
-                                 product::MakerCredit + "\n" + "\n" + "Please visit our web site at " +
-                                 "http://www.brimlow.example" + "\n" + "for more great file recovery tools !!\n" +
-                                 "\n" + "Need help?  Contact us at " + "support@brimlow.example";
-    EXPECT_EQ(ArchiveComment(), expected);
-    EXPECT_NE(std::string(product::MakerCredit).find(product::MakerName), std::string::npos);
-    EXPECT_EQ(std::string(product::MakerWebAddress), "http://www.brimlow.example");
-    EXPECT_EQ(std::string(product::SupportAddress), "support@brimlow.example");
+    EXPECT_EQ(ArchiveComment(), "This zip file was recovered using Quorvant version 1.0\n"
+                                "Copyright (c) Brimlow. All rights reserved.\n"
+                                "\n"
+                                "Please visit our web site at http://www.brimlow.example\n"
+                                "for more great file recovery tools !!\n"
+                                "\n"
+                                "Need help?  Contact us at support@brimlow.example");
 }
 
 // One stored entry, n = 5, c = 5: every byte of the output.
@@ -60,7 +58,7 @@ TEST(ArchiveWriter, CommentLengthFieldCountsTheBytesAfterTheEndRecordWhichEndWit
     const RebuiltArchive archive = ReadRebuiltArchive(run.Output);
     EXPECT_EQ(archive.CommentLength, run.Output.size() - archive.EndRecordOffset - 22);
     EXPECT_EQ(archive.Comment, ArchiveComment());
-    const std::string support = product::SupportAddress;
+    const std::string support = "support@brimlow.example";
     EXPECT_EQ(ToString(Slice(run.Output, run.Output.size() - support.size(), run.Output.size())), support);
 }
 

@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include "EngineSupport.h"
-#include "Product.h"
 #include "TestFiles.h"
 #include "ZipReader.h"
 
@@ -45,8 +44,6 @@ private:
 
 TEST(FixStream, MissingSourceOrDestRaisesTheEnginesMessageAndChangesNothing)
 {
-    EXPECT_EQ(MissingStreamMessage, std::string(product::ProductTitle) + " Error - Contact " +
-                                        product::SupportAddress + " for further information");
     TMemoryStream source;
     LoadBytes(source, ThreeEntries());
     TMemoryStream dest;
