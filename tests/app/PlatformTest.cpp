@@ -1,12 +1,17 @@
-// The window layer's own rules: the error box, 8-bit text, hints, actions, the cursor.
+// The window layer's own rules: the error box, 8-bit text, hints, actions,
+// mouse events, the cursor.
 #include <QGuiApplication>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <vector>
 
 #include "ActnList.h"
 #include "Classes.h"
+#include "ExtCtrls.h"
 #include "Forms.h"
 #include "GuiTestSupport.h"
+#include "StdCtrls.h"
 
 namespace {
 
@@ -115,6 +120,121 @@ TEST(Actions, ADisabledActionDoesNothing)
     action.SetEnabled(true);
     EXPECT_TRUE(action.Execute());
     EXPECT_EQ(runs, 1);
+}
+
+// What one control reported.
+struct MouseRecord {
+    int Clicks = 0;
+    int DoubleClicks = 0;
+    std::vector<TMouseButton> Downs;
+    std::vector<TMouseButton> Ups;
+};
+
+// A shown form with a panel, a picture and a label side by side, each
+// recording the mouse events that it reports.
+class MouseEvents : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Form = new TForm(nullptr);
+        auto* area = new QWidget;
+        Form->setCentralWidget(area);
+        auto* panel = new TPanel(area);
+        auto* image = new TImage(area);
+        auto* label = new TLabel(area);
+        label->SetAutoSize(false);
+        Controls = {{"panel", panel, panel, {}}, {"image", image, image, {}}, {"label", label, label, {}}};
+        int left = 10;
+        for (Control& control : Controls) {
+            control.Widget->setGeometry(left, 10, 60, 40);
+            left += 70;
+            MouseRecord& record = control.Record;
+            control.Events->OnClick = [&record](TObject*) { ++record.Clicks; };
+            control.Events->OnDblClick = [&record](TObject*) { ++record.DoubleClicks; };
+            control.Events->OnMouseDown = [&record](TObject*, TMouseButton Button, TShiftState, int, int) {
+                record.Downs.push_back(Button);
+            };
+            control.Events->OnMouseUp = [&record](TObject*, TMouseButton Button, TShiftState, int, int) {
+                record.Ups.push_back(Button);
+            };
+        }
+        Form->resize(300, 120);
+        Form->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form));
+    }
+    void TearDown() override { delete Form; }
+
+    struct Control {
+        const char* Name;
+        QWidget* Widget;
+        TClickTracker* Events;
+        MouseRecord Record;
+    };
+
+    TForm* Form = nullptr;
+    std::vector<Control> Controls;
+};
+
+TEST_F(MouseEvents, ALeftPressAndReleaseOnTheControlMakeOneClick)
+{
+    using Gesture = std::function<void(QWindow* Window, QPoint On, QPoint Off)>;
+    const struct {
+        const char* Name;
+        Gesture Act;
+        int Clicks;
+        int DoubleClicks;
+        std::size_t Downs;
+        std::size_t Ups;
+    } cases[] = {
+        {"left click", [](QWindow* W, QPoint On, QPoint) { QTest::mouseClick(W, Qt::LeftButton, {}, On); }, 1, 0, 1, 1},
+        {"left press on it, release off it",
+         [](QWindow* W, QPoint On, QPoint Off) {
+             QTest::mousePress(W, Qt::LeftButton, {}, On);
+             QTest::mouseRelease(W, Qt::LeftButton, {}, Off);
+         },
+         0, 0, 1, 1},
+        {"right press on it, release off it",
+         [](QWindow* W, QPoint On, QPoint Off) {
+             QTest::mousePress(W, Qt::RightButton, {}, On);
+             QTest::mouseRelease(W, Qt::RightButton, {}, Off);
+         },
+         0, 0, 1, 0},
+        {"right click", [](QWindow* W, QPoint On, QPoint) { QTest::mouseClick(W, Qt::RightButton, {}, On); },
+         0, 0, 1, 1},
+        {"middle click", [](QWindow* W, QPoint On, QPoint) { QTest::mouseClick(W, Qt::MiddleButton, {}, On); },
+         0, 0, 1, 1},
+        {"double click", [](QWindow* W, QPoint On, QPoint) { QTest::mouseDClick(W, Qt::LeftButton, {}, On); },
+         1, 1, 2, 2},
+    };
+    const QPoint off(280, 100);
+    for (Control& control : Controls) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(control.Name) + ": " + c.Name);
+            control.Record = {};
+            c.Act(Form->windowHandle(), control.Widget->mapTo(Form, control.Widget->rect().center()), off);
+            EXPECT_EQ(control.Record.Clicks, c.Clicks);
+            EXPECT_EQ(control.Record.DoubleClicks, c.DoubleClicks);
+            EXPECT_EQ(control.Record.Downs.size(), c.Downs);
+            EXPECT_EQ(control.Record.Ups.size(), c.Ups);
+        }
+    }
+}
+
+TEST_F(MouseEvents, PressAndReleaseNameTheSameButton)
+{
+    const struct {
+        Qt::MouseButton Pressed;
+        TMouseButton Reported;
+    } cases[] = {{Qt::LeftButton, mbLeft}, {Qt::RightButton, mbRight}, {Qt::MiddleButton, mbMiddle}};
+    for (Control& control : Controls) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(control.Name) + ": button " + std::to_string(c.Reported));
+            control.Record = {};
+            QTest::mouseClick(Form->windowHandle(), c.Pressed, {}, control.Widget->mapTo(Form, QPoint(5, 5)));
+            EXPECT_EQ(control.Record.Downs, std::vector<TMouseButton>{c.Reported});
+            EXPECT_EQ(control.Record.Ups, std::vector<TMouseButton>{c.Reported});
+        }
+    }
 }
 
 TEST(ScreenCursor, TheBusyCursorCoversTheApplicationUntilTheDefaultReturns)

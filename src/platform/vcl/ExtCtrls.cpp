@@ -1,25 +1,6 @@
 #include "ExtCtrls.h"
 
-#include <QMouseEvent>
 #include <QPainter>
-
-#include "Forms.h"
-
-// ---- TClickTracker ---------------------------------------------------------------
-
-void TClickTracker::Pressed(const QMouseEvent& Event)
-{
-    if (Event.button() == Qt::LeftButton)
-        FPressed = true;
-}
-
-bool TClickTracker::Released(const QMouseEvent& Event, const QWidget& Control)
-{
-    if (Event.button() != Qt::LeftButton)
-        return false;
-    const bool pressed = std::exchange(FPressed, false);
-    return pressed && Control.rect().contains(Event.position().toPoint());
-}
 
 // ---- TPanel ------------------------------------------------------------------------
 
@@ -51,7 +32,7 @@ void DrawBevel(QPainter& Painter, QRect& Area, TPanel::TBevelCut Bevel, int Widt
 
 } // namespace
 
-TPanel::TPanel(QWidget* Parent) : QWidget(Parent)
+TPanel::TPanel(QWidget* Parent) : TClickable(Parent)
 {
     setAutoFillBackground(true);
     UpdateFrame();
@@ -115,19 +96,9 @@ void TPanel::paintEvent(QPaintEvent*)
     DrawBevel(painter, area, FBevelInner, FBevelWidth, colours);
 }
 
-void TPanel::mousePressEvent(QMouseEvent* Event) { FClick.Pressed(*Event); }
-
-void TPanel::mouseReleaseEvent(QMouseEvent* Event)
-{
-    if (FClick.Released(*Event, *this))
-        DispatchEvent(OnClick, this);
-}
-
-void TPanel::mouseDoubleClickEvent(QMouseEvent*) {}
-
 // ---- TImage --------------------------------------------------------------------------
 
-TImage::TImage(QWidget* Parent) : QLabel(Parent) { setFocusPolicy(Qt::NoFocus); }
+TImage::TImage(QWidget* Parent) : TClickable(Parent) { setFocusPolicy(Qt::NoFocus); }
 
 void TImage::SetStretch(bool Stretch)
 {
@@ -170,13 +141,3 @@ void TImage::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawPixmap(PictureRect(), picture);
 }
-
-void TImage::mousePressEvent(QMouseEvent* Event) { FClick.Pressed(*Event); }
-
-void TImage::mouseReleaseEvent(QMouseEvent* Event)
-{
-    if (FClick.Released(*Event, *this))
-        DispatchEvent(OnClick, this);
-}
-
-void TImage::mouseDoubleClickEvent(QMouseEvent*) {}

@@ -4,22 +4,12 @@
 #include <QLabel>
 #include <QWidget>
 
+#include "ClickTracker.h"
 #include "Controls.h"
-
-// Turns a press and a release over the same control into one click.
-class TClickTracker {
-public:
-    void Pressed(const QMouseEvent& Event);
-    // True when the release completes a click.
-    bool Released(const QMouseEvent& Event, const QWidget& Control);
-
-private:
-    bool FPressed = false;
-};
 
 // A rectangle with a sunken single border and raised or lowered bevels; its
 // layout lies inside them.
-class TPanel : public QWidget, public TObject {
+class TPanel : public TClickable<TPanel, QWidget>, public TObject {
     Q_OBJECT
     Q_PROPERTY(TBevelCut BevelInner READ BevelInner WRITE SetBevelInner)
     Q_PROPERTY(TBevelCut BevelOuter READ BevelOuter WRITE SetBevelOuter)
@@ -46,13 +36,8 @@ public:
     QColor Color() const;
     void SetColor(const QColor& Color);
 
-    TNotifyEvent OnClick;
-
 protected:
     void paintEvent(QPaintEvent* Event) override;
-    void mousePressEvent(QMouseEvent* Event) override;
-    void mouseReleaseEvent(QMouseEvent* Event) override;
-    void mouseDoubleClickEvent(QMouseEvent* Event) override;
 
 private:
     void UpdateFrame();
@@ -61,13 +46,12 @@ private:
     TBevelCut FBevelOuter = bvRaised;
     int FBevelWidth = 1;
     TBorderStyle FBorderStyle = bsNone;
-    TClickTracker FClick;
 };
 
 // A picture, drawn at its own size from the top-left corner or, with
 // Stretch, scaled to the control (Proportional keeps its proportions,
 // Center centres it).
-class TImage : public QLabel, public TObject {
+class TImage : public TClickable<TImage, QLabel>, public TObject {
     Q_OBJECT
     Q_PROPERTY(bool Stretch READ Stretch WRITE SetStretch)
     Q_PROPERTY(bool Proportional READ Proportional WRITE SetProportional)
@@ -86,17 +70,11 @@ public:
     // Where the picture is drawn within the control.
     QRect PictureRect() const;
 
-    TNotifyEvent OnClick;
-
 protected:
     void paintEvent(QPaintEvent* Event) override;
-    void mousePressEvent(QMouseEvent* Event) override;
-    void mouseReleaseEvent(QMouseEvent* Event) override;
-    void mouseDoubleClickEvent(QMouseEvent* Event) override;
 
 private:
     bool FStretch = false;
     bool FProportional = false;
     bool FCenter = false;
-    TClickTracker FClick;
 };

@@ -2,7 +2,6 @@
 
 #include <QKeyEvent>
 #include <QLayout>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
@@ -13,7 +12,7 @@
 
 // ---- TLabel --------------------------------------------------------------------------
 
-TLabel::TLabel(TComponent* AOwner) : QWidget(nullptr), TComponent(AOwner)
+TLabel::TLabel(TComponent* AOwner) : TClickable(nullptr), TComponent(AOwner)
 {
     setFocusPolicy(Qt::NoFocus);
     AdjustBounds();
@@ -69,47 +68,6 @@ void TLabel::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const int flags = Qt::TextShowMnemonic | Qt::AlignLeft | Vertical[FLayout];
     style()->drawItemText(&painter, rect(), flags, palette(), isEnabled(), DisplayText(FCaption), foregroundRole());
-}
-
-void TLabel::DoMouseDown(const QMouseEvent& Event, TShiftState Extra)
-{
-    if (!OnMouseDown)
-        return;
-    const TMouseButton button = Event.button() == Qt::RightButton    ? mbRight
-                                : Event.button() == Qt::MiddleButton ? mbMiddle
-                                                                     : mbLeft;
-    const TShiftState shift = ShiftStateOf(Event.modifiers(), Event.buttons()) | Extra;
-    const QPoint at = Event.position().toPoint();
-    DispatchEvent([&](TObject* Sender) { OnMouseDown(Sender, button, shift, at.x(), at.y()); }, this);
-}
-
-void TLabel::mousePressEvent(QMouseEvent* Event)
-{
-    if (Event->button() == Qt::LeftButton)
-        FMouseCaptured = true;
-    DoMouseDown(*Event, 0);
-}
-
-void TLabel::mouseReleaseEvent(QMouseEvent* Event)
-{
-    const bool over = rect().contains(Event->position().toPoint());
-    const bool captured = Event->button() == Qt::LeftButton && std::exchange(FMouseCaptured, false);
-    if (OnMouseUp && (over || captured)) {
-        const TMouseButton button = Event->button() == Qt::RightButton ? mbRight : mbLeft;
-        const TShiftState shift = ShiftStateOf(Event->modifiers(), Event->buttons());
-        const QPoint at = Event->position().toPoint();
-        DispatchEvent([&](TObject* Sender) { OnMouseUp(Sender, button, shift, at.x(), at.y()); }, this);
-    }
-    if (captured && over)
-        DispatchEvent(OnClick, this);
-}
-
-// The second press of a double click: no press handling, so no second click.
-void TLabel::mouseDoubleClickEvent(QMouseEvent* Event)
-{
-    if (Event->button() == Qt::LeftButton)
-        DispatchEvent(OnDblClick, this);
-    DoMouseDown(*Event, ssDouble);
 }
 
 // ---- TButton ---------------------------------------------------------------------------

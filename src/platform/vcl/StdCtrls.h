@@ -6,11 +6,12 @@
 #include <QWidget>
 #include <vector>
 
+#include "ClickTracker.h"
 #include "Controls.h"
 
 // A caption drawn under the label's rules: alignment, vertical layout,
 // auto-size and accelerator marks ("&x" underlines x, "&&" shows "&").
-class TLabel : public QWidget, public TComponent {
+class TLabel : public TClickable<TLabel, QWidget>, public TComponent {
     Q_OBJECT
     Q_PROPERTY(QString Caption READ CaptionText WRITE SetCaptionText)
     Q_PROPERTY(TTextLayout Layout READ Layout WRITE SetLayout)
@@ -34,28 +35,18 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
-    TNotifyEvent OnClick;
-    TNotifyEvent OnDblClick;
-    TMouseEvent OnMouseDown;
-    TMouseEvent OnMouseUp;
-
 protected:
     void changeEvent(QEvent* Event) override;
     void paintEvent(QPaintEvent* Event) override;
-    void mousePressEvent(QMouseEvent* Event) override;
-    void mouseReleaseEvent(QMouseEvent* Event) override;
-    void mouseDoubleClickEvent(QMouseEvent* Event) override;
 
 private:
     QString CaptionText() const { return DisplayText(FCaption); }
     void SetCaptionText(const QString& Caption) { SetCaption(LayoutText(Caption)); }
     void AdjustBounds();
-    void DoMouseDown(const QMouseEvent& Event, TShiftState Extra);
 
     String FCaption;
     TTextLayout FLayout = tlTop;
     bool FAutoSize = true;
-    bool FMouseCaptured = false;
 };
 
 // A push button; Enter is left to its form, which clicks the default button.
