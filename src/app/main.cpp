@@ -107,7 +107,6 @@ void TFormQuorvant::CreateImageLists()
 void TFormQuorvant::CreateActions()
 {
     ActionList1 = Named(new TActionList(this), "ActionList1");
-    ActionList1->SetImages(TBColdImages24by24);
     ActOpenFile = Configured(new TAction(ActionList1),
                              {"ActOpenFile", "File", "&Repair Zip File", "Select a zip file to be repaired", 1});
     actFileExit = Configured(new TFileExit(ActionList1), {"actFileExit", "File", "E&xit", "Exit|Quit Quorvant", 0});

@@ -6,8 +6,6 @@
 
 #include "Controls.h"
 
-class TTBImageList;
-
 // The part of a hint before its vertical bar, which tooltips show.
 String GetShortHint(const String& Hint);
 
@@ -57,15 +55,9 @@ protected:
     void ExecuteTarget() override;
 };
 
-// Holds a form's actions; Images fixes what their image numbers mean.
+// Holds a form's actions.
 class TActionList : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
-
-    TTBImageList* Images() const noexcept { return FImages; }
-    void SetImages(TTBImageList* Images) { FImages = Images; }
-
-private:
-    TTBImageList* FImages = nullptr;
 };

@@ -117,13 +117,13 @@ QString DisplayText(const String& Text)
     return QString::fromUcs4(shown.data(), static_cast<qsizetype>(shown.size()));
 }
 
-String FileSystemName(const QString& Path)
+String FileNameBytes(const QString& Path)
 {
     const QByteArray bytes = QFile::encodeName(Path);
     return String(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-String LayoutText(const QString& Text)
+String ToUtf8(const QString& Text)
 {
     const QByteArray bytes = Text.toUtf8();
     return String(bytes.constData(), static_cast<std::size_t>(bytes.size()));

@@ -30,7 +30,6 @@ using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TSh
 
 using TCursor = int;
 inline constexpr TCursor crDefault = 0;
-inline constexpr TCursor crArrow = -2;
 inline constexpr TCursor crHourGlass = -11;
 inline constexpr TCursor crHandPoint = -21;
 
@@ -39,7 +38,6 @@ QCursor CursorOf(TCursor Cursor);
 // Colours in the platform's blue-green-red layout.
 using TColor = std::uint32_t;
 inline constexpr TColor clBlue = 0xFF0000;
-inline constexpr TColor clWhite = 0xFFFFFF;
 QColor ColorOf(TColor Color);
 
 enum TFontStyle : unsigned { fsBold = 1u << 0, fsItalic = 1u << 1, fsUnderline = 1u << 2, fsStrikeOut = 1u << 3 };
@@ -54,9 +52,9 @@ QFont WithStyle(QFont Font, TFontStyles Style);
 // Shows 8-bit text: bytes that form valid UTF-8 as UTF-8, any other byte on
 // its own as Windows-1252, so that every byte stays visible.
 QString DisplayText(const String& Text);
-// A file name as the file system's bytes.
-String FileSystemName(const QString& Path);
-// A text from a form layout, which is UTF-8.
-String LayoutText(const QString& Text);
+// A file name in the file system's bytes.
+String FileNameBytes(const QString& Path);
+// A text in UTF-8 bytes, as a form layout's texts are written.
+String ToUtf8(const QString& Text);
 
 TShiftState ShiftStateOf(Qt::KeyboardModifiers Modifiers, Qt::MouseButtons Buttons);

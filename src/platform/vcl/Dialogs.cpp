@@ -18,6 +18,6 @@ bool TOpenDialog::Execute()
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty())
         return false;
-    FFileName = FileSystemName(chosen.first());
+    FFileName = FileNameBytes(chosen.first());
     return true;
 }

@@ -20,7 +20,6 @@ public:
     // The picked file's full path in the file system's bytes; the next
     // showing offers it again.
     const String& FileName() const noexcept { return FFileName; }
-    void SetFileName(const String& FileName) { FFileName = FileName; }
 
 private:
     QWidget* FOwner;

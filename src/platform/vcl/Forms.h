@@ -94,7 +94,6 @@ public:
     // The ordinary close: the main form ends the program, any other form hides.
     void Close();
 
-    TPosition Position() const noexcept { return FPosition; }
     void SetPosition(TPosition Position) { FPosition = Position; }
     void SetBorderStyle(TFormBorderStyle BorderStyle);
     void SetCaption(const String& Caption);

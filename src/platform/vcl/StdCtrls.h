@@ -41,7 +41,7 @@ protected:
 
 private:
     QString CaptionText() const { return DisplayText(FCaption); }
-    void SetCaptionText(const QString& Caption) { SetCaption(LayoutText(Caption)); }
+    void SetCaptionText(const QString& Caption) { SetCaption(ToUtf8(Caption)); }
     void AdjustBounds();
 
     String FCaption;

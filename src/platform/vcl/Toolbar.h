@@ -56,10 +56,10 @@ protected:
 
 private:
     QString CaptionText() const { return DisplayText(ShownCaption()); }
-    void SetCaptionText(const QString& Caption) { SetCaption(LayoutText(Caption)); }
+    void SetCaptionText(const QString& Caption) { SetCaption(ToUtf8(Caption)); }
     QString HintText() const { return DisplayText(ShownHint()); }
     String ShownHint() const;
-    void SetHintText(const QString& Hint) { SetHint(LayoutText(Hint)); }
+    void SetHintText(const QString& Hint) { SetHint(ToUtf8(Hint)); }
     void SyncWithAction();
     TTBToolbar* Toolbar() const;
 
