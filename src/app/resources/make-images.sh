@@ -5,7 +5,14 @@
 # to change them.
 set -eu
 cd "$(dirname "$0")"
-FONT=/usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf
+# Liberation Sans Bold wherever fontconfig has it; fc-match falls back to
+# another face, so a missing one stops the script.
+FACE='Liberation Sans:bold'
+if [ "$(fc-match -f '%{family[0]}' "$FACE")" != 'Liberation Sans' ]; then
+    echo "make-images.sh: the font Liberation Sans Bold is not installed" >&2
+    exit 1
+fi
+FONT=$(fc-match -f '%{file}' "$FACE")
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 mkdir -p images icons
