@@ -1,4 +1,4 @@
-// The application object, forms and the screen cursor.
+// The application object and its event dispatch, forms and the screen cursor.
 #pragma once
 
 #include <QMainWindow>
