@@ -2,8 +2,8 @@
 # Installs what is missing, then builds and runs every test:
 #   build/       warnings as errors, all tests;
 #   build-asan/  AddressSanitizer and UndefinedBehaviorSanitizer, all tests;
-#   build-fuzz/  when clang++ is present and fuzz/CMakeLists.txt exists: the
-#                libFuzzer target, run by fuzz/run.sh for FUZZ_SECONDS (60).
+#   build-fuzz/  when clang++ is present: the libFuzzer target (the option
+#                QUORVANT_BUILD_FUZZ), run by fuzz/run.sh for FUZZ_SECONDS (60).
 # Exits non-zero on the first failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,9 +25,9 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 build_and_test build -DQUORVANT_WARNINGS_AS_ERRORS=ON
 build_and_test build-asan -DQUORVANT_SANITIZE=ON
 
-if [[ -f fuzz/CMakeLists.txt ]] && command -v clang++ >/dev/null; then
+if command -v clang++ >/dev/null; then
   bash fuzz/run.sh "$fuzz_seconds"
-elif [[ -f fuzz/CMakeLists.txt ]]; then
+else
   echo "test: clang++ is missing, so the fuzz target was not run." >&2
 fi
 echo "test: all tests passed."
