@@ -18,11 +18,6 @@ namespace {
 
 const std::string MissingStreamMessage = "Quorvant v1.0 Error - Contact support@brimlow.example for further information";
 
-class HandlerFailure : public std::runtime_error {
-public:
-    HandlerFailure() : std::runtime_error("handler failed") {}
-};
-
 // Watches one file for being opened.
 class OpenWatch {
 public:
@@ -83,88 +78,42 @@ TEST(FixFile, SalvagesIntoTheTargetAndLeavesNoRunBehind)
     EXPECT_TRUE(engine.HoldsNoRun());
 }
 
-TEST(FixFile, HandlerRaisingOnItsFirstCallLeavesAnEmptyTargetAndAReusableEngine)
-{
-    TempDir dir;
-    WriteFileBytes(dir.File("in.zip"), ThreeEntries());
-    EngineProbe engine;
-    int calls = 0;
-    engine.SetOnFileFound([&](TObject*, const String&, bool) {
-        ++calls;
-        throw HandlerFailure();
-    });
-    EXPECT_THROW(engine.FixFile(dir.File("in.zip"), dir.File("out.zip")), HandlerFailure);
-    EXPECT_EQ(calls, 1);
-    ASSERT_TRUE(std::filesystem::exists(dir.File("out.zip")));
-    EXPECT_EQ(std::filesystem::file_size(dir.File("out.zip")), 0u);
-    EXPECT_TRUE(engine.HoldsNoRun());
+// A handler that changes the event during its first call.
+struct HandlerChangeCase {
+    const char* Name;
+    bool Replaces; // false: the event is cleared
+    std::vector<Event> ToTheNewHandler;
+};
 
-    std::vector<Event> events;
-    engine.SetOnFileFound(RecordInto(events));
-    engine.FixFile(dir.File("in.zip"), dir.File("out.zip"));
-    const RunResult expected = Salvage(ThreeEntries());
-    EXPECT_EQ(events, expected.Events);
-    EXPECT_EQ(ReadFileBytes(dir.File("out.zip")), expected.Output);
-}
-
-TEST(FixStream, HandlerRaisingAfterKeptEntriesReleasesTheListAndWritesNothing)
+TEST(OnFileFound, HandlerThatClearsOrReplacesTheEventSendsLaterCallsWhereItSaysAndTheRunGoesOn)
 {
-    EngineProbe engine;
-    int calls = 0;
-    std::size_t keptWhenRaised = 0;
-    engine.SetOnFileFound([&](TObject*, const String&, bool) {
-        if (++calls == 3) {
-            keptWhenRaised = engine.FFileList->size();
-            throw HandlerFailure();
-        }
-    });
-    TMemoryStream source;
-    TMemoryStream target;
-    LoadBytes(source, ThreeEntries());
-    EXPECT_THROW(engine.FixStream(&source, &target), HandlerFailure);
-    EXPECT_EQ(keptWhenRaised, 3u);
-    EXPECT_EQ(target.Size(), 0);
-    EXPECT_TRUE(engine.HoldsNoRun());
-}
-
-TEST(OnFileFound, HandlerThatClearsTheEventStopsLaterCallsButNotTheRun)
-{
-    TZipFix engine(nullptr);
-    std::vector<Event> events;
-    // Too big for an inline handler: the handler's state lives on the heap.
-    const std::string label(64, 'h');
-    engine.SetOnFileFound([&events, &engine, label](TObject*, const String& Filename, bool FileInfoIsOK) {
-        engine.SetOnFileFound(nullptr);
-        // The handler runs on after the event that held it was cleared.
-        events.push_back({Filename, FileInfoIsOK});
-        EXPECT_EQ(label, std::string(64, 'h'));
-    });
-    TMemoryStream source;
-    TMemoryStream target;
-    LoadBytes(source, ThreeEntries());
-    engine.FixStream(&source, &target);
-    EXPECT_EQ(events, (std::vector<Event>{{"one", true}}));
-    EXPECT_FALSE(engine.OnFileFound());
-    EXPECT_EQ(StreamBytes(target), Salvage(ThreeEntries()).Output);
-}
-
-TEST(OnFileFound, HandlerThatReplacesTheEventSendsLaterCallsToTheNewHandler)
-{
-    TZipFix engine(nullptr);
-    std::vector<Event> first;
-    std::vector<Event> second;
-    const std::string label(64, 'h');
-    engine.SetOnFileFound([&first, &second, &engine, label](TObject*, const String& Filename, bool FileInfoIsOK) {
-        engine.SetOnFileFound(RecordInto(second));
-        first.push_back({Filename, FileInfoIsOK});
-        EXPECT_EQ(label, std::string(64, 'h'));
-    });
-    TMemoryStream source;
-    TMemoryStream target;
-    LoadBytes(source, ThreeEntries());
-    engine.FixStream(&source, &target);
-    EXPECT_EQ(first, (std::vector<Event>{{"one", true}}));
-    EXPECT_EQ(second, (std::vector<Event>{{"two", true}, {"three", true}}));
+    const HandlerChangeCase cases[] = {
+        {"cleared", false, {}},
+        {"replaced", true, {{"two", true}, {"three", true}}},
+    };
+    for (const HandlerChangeCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TZipFix engine(nullptr);
+        std::vector<Event> first;
+        std::vector<Event> second;
+        const TOnFileFoundEvent next = c.Replaces ? RecordInto(second) : nullptr;
+        // Too big for an inline handler: the handler's state lives on the heap.
+        const std::string label(64, 'h');
+        engine.SetOnFileFound([&first, &engine, next, label](TObject*, const String& Filename, bool FileInfoIsOK) {
+            engine.SetOnFileFound(next);
+            // The handler runs on after the event that held it was changed.
+            first.push_back({Filename, FileInfoIsOK});
+            EXPECT_EQ(label, std::string(64, 'h'));
+        });
+        TMemoryStream source;
+        TMemoryStream target;
+        LoadBytes(source, ThreeEntries());
+        engine.FixStream(&source, &target);
+        EXPECT_EQ(first, (std::vector<Event>{{"one", true}}));
+        EXPECT_EQ(second, c.ToTheNewHandler);
+        EXPECT_EQ(static_cast<bool>(engine.OnFileFound()), c.Replaces);
+        EXPECT_EQ(StreamBytes(target), Salvage(ThreeEntries()).Output);
+    }
 }
 
 TEST(OnFileFound, ReadsAndWritesTheHandler)

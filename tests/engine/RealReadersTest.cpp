@@ -10,25 +10,8 @@
 namespace ziptest {
 namespace {
 
-// Writes the archive named by its first argument with Python's zipfile, to
-// a seekable file or, with "unseekable", through a stream without seek,
-// which makes zipfile write data descriptors.
-const char* const PythonWriter = R"(import io, sys, zipfile
-class Unseekable(io.RawIOBase):
-    def __init__(self, f): self.f = f
-    def writable(self): return True
-    def write(self, b): return self.f.write(b)
-def add(z, name, data, method):
-    z.writestr(zipfile.ZipInfo(name, date_time=(2024, 5, 6, 7, 8, 10)), data, compress_type=method)
-with open(sys.argv[1], 'wb') as f:
-    out = Unseekable(f) if sys.argv[2] == 'unseekable' else f
-    with zipfile.ZipFile(out, 'w') as z:
-        add(z, 'a.txt', open('a.txt', 'rb').read(), zipfile.ZIP_DEFLATED)
-        add(z, 'empty', b'', zipfile.ZIP_DEFLATED)
-        add(z, 'rnd.bin', open('rnd.bin', 'rb').read(), zipfile.ZIP_STORED)
-        add(z, 'd/', b'', zipfile.ZIP_STORED)
-        add(z, 'd/x.txt', open('d/x.txt', 'rb').read(), zipfile.ZIP_STORED)
-)";
+// Stored where the archivers above store them.
+const std::string PythonFiles = "a.txt empty rnd.bin:stored d d/x.txt:stored";
 
 struct RoundTripCase {
     const char* Name;
@@ -55,7 +38,7 @@ void WriteSourceFiles(const TempDir& dir)
     for (int i = 0; i < 50; ++i)
         lines += "data\n";
     WriteFileBytes(dir.File("files/-"), ToBytes(lines));
-    WriteFileBytes(dir.File("files/writer.py"), ToBytes(PythonWriter));
+    WriteFileBytes(dir.File("writer.py"), ToBytes(PythonZipWriter));
     WriteFileBytes(dir.File("checker.py"), ToBytes(PythonZipChecker));
 }
 
@@ -80,7 +63,7 @@ TEST_P(RealReaders, AcceptEveryEntryTheEngineKeepsFromAnArchiveWithoutCentralDir
     const CommandResult made = RunShell(c.Command, dir.Path() / "files");
     ASSERT_EQ(made.ExitCode, 0) << c.Command << "\n" << made.Output;
     const Bytes archive = ReadFileBytes(dir.File("archive.zip"));
-    const std::uint64_t localEnd = CentralDirectoryOffset(archive);
+    const std::uint64_t localEnd = LocalEntriesEnd(archive);
     ASSERT_GT(localEnd, 0u);
     WriteFileBytes(dir.File("cut.zip"), Bytes(archive.begin(), archive.begin() + static_cast<std::ptrdiff_t>(localEnd)));
 
@@ -118,9 +101,9 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTripCase{"zip_from_standard_input_with_zip64_descriptor", "zip",
                       "cat ./- | zip -q -X - - a.txt | cat > ../archive.zip", {}, {"-", "a.txt"}},
         // An empty file deflated takes 2 bytes, more than its size.
-        RoundTripCase{"python_zipfile_to_a_file", "python3", "python3 writer.py ../archive.zip seekable",
+        RoundTripCase{"python_zipfile_to_a_file", "python3", "python3 ../writer.py ../archive.zip seekable " + PythonFiles,
                       {"a.txt", "rnd.bin", "d/", "d/x.txt"}, {"empty"}},
-        RoundTripCase{"python_zipfile_without_seek", "python3", "python3 writer.py ../archive.zip unseekable",
+        RoundTripCase{"python_zipfile_without_seek", "python3", "python3 ../writer.py ../archive.zip unseekable " + PythonFiles,
                       {"a.txt", "rnd.bin", "d/"}, {"empty", "d/x.txt"}},
         RoundTripCase{"bsdtar_deflated", "bsdtar", "bsdtar --format zip -cf ../archive.zip a.txt empty rnd.bin d",
                       {"a.txt", "d/"}, {"empty", "rnd.bin", "d/x.txt"}},

@@ -1,8 +1,5 @@
 #include "FaultSupport.h"
 
-#include <stdexcept>
-#include <typeinfo>
-
 namespace faults {
 
 Bytes SampleArchive()
@@ -25,51 +22,6 @@ Bytes SampleArchive()
         .StoredEntry("fourth/another-name-that-needs-a-heap-block", "four")
         .StoredEntry("fifth", "five");
     return b.Result();
-}
-
-GoodRun SalvageWith(TZipFix& Engine, const Bytes& Input)
-{
-    GoodRun run;
-    Engine.SetOnFileFound([&run](TObject*, const String& Filename, bool FileInfoIsOK) {
-        run.Events.push_back({Filename, FileInfoIsOK});
-    });
-    TMemoryStream source;
-    TMemoryStream target;
-    LoadBytes(source, Input);
-    Engine.FixStream(&source, &target);
-    Engine.SetOnFileFound(nullptr);
-    run.Output = StreamBytes(target);
-    return run;
-}
-
-void LoadBytes(TMemoryStream& Stream, const Bytes& Data)
-{
-    Stream.Write(Data.data(), static_cast<std::int64_t>(Data.size()));
-}
-
-Bytes StreamBytes(const TMemoryStream& Stream)
-{
-    if (Stream.Size() == 0)
-        return {};
-    return Bytes(Stream.Memory(), Stream.Memory() + Stream.Size());
-}
-
-std::string OutcomeOf(const std::function<void()>& Run)
-{
-    try {
-        Run();
-    } catch (const EOutOfMemory& e) {
-        return "EOutOfMemory|" + e.Message();
-    } catch (const EWriteError& e) {
-        return "EWriteError|" + e.Message();
-    } catch (const Exception& e) {
-        return "Exception|" + e.Message();
-    } catch (const std::bad_alloc& e) {
-        return std::string("std::bad_alloc|") + e.what();
-    } catch (const std::exception& e) {
-        return std::string(typeid(e).name()) + "|" + e.what();
-    }
-    return "returned";
 }
 
 } // namespace faults

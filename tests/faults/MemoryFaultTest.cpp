@@ -47,7 +47,7 @@ const HandlerCase LargeHandler{"handler_with_more_state", [](int& events) -> TOn
                                }};
 
 // One run with the Nth allocation failing.
-ArmedRun RunFailingAt(WatchedEngine& Engine, TMemoryStream& Source, const HandlerCase& Handler, std::int64_t Nth)
+ArmedRun RunFailingAt(EngineProbe& Engine, TMemoryStream& Source, const HandlerCase& Handler, std::int64_t Nth)
 {
     int events = 0;
     Engine.SetOnFileFound(Handler.Make(events));
@@ -78,8 +78,8 @@ class MemoryExhaustion : public testing::TestWithParam<HandlerCase> {};
 TEST_P(MemoryExhaustion, AtEveryAllocationOfARunRaisesEOutOfMemoryWritesNothingAndFreesTheRecords)
 {
     const Bytes input = SampleArchive();
-    WatchedEngine engine;
-    const GoodRun good = SalvageWith(engine, input);
+    EngineProbe engine;
+    const RunResult good = SalvageWith(engine, input);
     TMemoryStream source;
     LoadBytes(source, input);
 
@@ -119,7 +119,7 @@ void ExitWithVerdictOfTheFirstRuns()
     LoadBytes(source, input);
     std::string wrong;
     for (std::int64_t failing = 1; failing <= 1000; ++failing) {
-        WatchedEngine engine;
+        EngineProbe engine;
         const ArmedRun run = RunFailingAt(engine, source, SmallHandler, failing);
         if (!run.Fired)
             break;

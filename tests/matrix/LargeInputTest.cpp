@@ -1,5 +1,5 @@
 // Inputs at the edges of the engine's size limits: a source of 2 GiB, and
-// more entries than the classic end record can count.
+// about as many entries as the classic end record can count, or more.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,6 +8,7 @@
 #include "DriverRun.h"
 #include "TestFiles.h"
 #include "ZipFix.h"
+#include "ZipReader.h"
 
 namespace {
 
@@ -36,19 +37,6 @@ TEST(LargeInput, SparseSourceOf2GiBIsRefusedWithItsNameAndLeavesAnEmptyTargetAnd
     EXPECT_LT(run.PeakResidentKiB, SmallResidentKiB);
 }
 
-// Counts the entries of the archive named by the first argument after
-// testzip(), and checks that their names are e00000, e00001, ... in order.
-const char* const PythonCounter = R"(import sys, zipfile
-with zipfile.ZipFile(sys.argv[1]) as z:
-    bad = z.testzip()
-    if bad is not None:
-        sys.exit('CRC error in ' + bad)
-    names = z.namelist()
-    if names != ['e%05d' % i for i in range(len(names))]:
-        sys.exit('names out of order')
-    print(len(names))
-)";
-
 std::size_t CountLinesEndingWith(const std::string& text, const std::string& ending)
 {
     std::size_t count = 0;
@@ -65,39 +53,81 @@ std::size_t CountLinesEndingWith(const std::string& text, const std::string& end
     return count;
 }
 
-TEST(LargeInput, SeventyThousandKeptEntriesAreAllReadByUnzipPythonAnd7z)
+struct ManyEntriesCase {
+    int Entries;
+    // Each entry holds the five digits of its name, or nothing.
+    bool WithData;
+    const char* LastName;
+};
+
+// Past 65,535 entries the end record's counts hold 0xFFFF and zip64 end
+// records before it hold the real ones.
+TEST(LargeInput, AroundAndPast65535EntriesEveryEntryIsReadByUnzipPythonAnd7z)
 {
     for (const char* program : {"unzip", "python3", "7z"})
         ASSERT_TRUE(HasProgram(program)) << program << " is missing: the install step must bring it";
-    constexpr int Entries = 70000;
+    const ManyEntriesCase cases[] = {
+        {65535, false, "e65534"},
+        {65536, false, "e65535"},
+        {65539, false, "e65538"},
+        {70000, true, "e69999"},
+    };
     TempDir dir;
-    ZipBuilder archive;
-    for (int i = 0; i < Entries; ++i) {
-        char name[8];
-        std::snprintf(name, sizeof name, "e%05d", i);
-        archive.StoredEntry(name, std::string_view(name + 1, 5));
+    WriteFileBytes(dir.File("count.py"), ToBytes(PythonEntryCounter));
+    for (const ManyEntriesCase& c : cases) {
+        SCOPED_TRACE(c.Entries);
+        const auto entries = static_cast<std::size_t>(c.Entries);
+        ZipBuilder archive;
+        for (int i = 0; i < c.Entries; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "e%05d", i);
+            archive.StoredEntry(name, c.WithData ? std::string_view(name + 1, 5) : std::string_view());
+        }
+        WriteFileBytes(dir.File("many.zip"), archive.Result());
+
+        std::size_t kept = 0;
+        TZipFix engine(nullptr);
+        engine.SetOnFileFound([&kept](TObject*, const String&, bool FileInfoIsOK) { kept += FileInfoIsOK; });
+        engine.FixFile(dir.File("many.zip"), dir.File("repaired.zip"));
+        ASSERT_EQ(kept, entries);
+
+        const RebuiltArchive rebuilt = ReadRebuiltArchive(ReadFileBytes(dir.File("repaired.zip")));
+        ASSERT_EQ(rebuilt.Entries.size(), entries);
+        EXPECT_EQ(rebuilt.Entries.back().Name, c.LastName);
+        if (c.Entries <= 65535) {
+            EXPECT_FALSE(rebuilt.Zip64.has_value());
+            EXPECT_EQ(rebuilt.TotalEntries, c.Entries);
+            EXPECT_EQ(rebuilt.DiskEntries, c.Entries);
+        } else {
+            ASSERT_TRUE(rebuilt.Zip64.has_value());
+            const Zip64EndRecords& zip64 = *rebuilt.Zip64;
+            EXPECT_EQ(rebuilt.TotalEntries, 0xFFFF);
+            EXPECT_EQ(rebuilt.DiskEntries, 0xFFFF);
+            EXPECT_EQ(zip64.RecordSize, 44u);
+            EXPECT_GE(zip64.VersionNeeded, 45);
+            EXPECT_EQ(zip64.DiskNumber, 0u);
+            EXPECT_EQ(zip64.DirectoryDisk, 0u);
+            EXPECT_EQ(zip64.DiskEntries, entries);
+            EXPECT_EQ(zip64.TotalEntries, entries);
+            EXPECT_EQ(zip64.LocatorDisk, 0u);
+            EXPECT_EQ(zip64.LocatorRecordOffset, zip64.RecordOffset);
+            EXPECT_EQ(zip64.TotalDisks, 1u);
+        }
+
+        const CommandResult unzip = RunShell("unzip -t repaired.zip", dir.Path());
+        EXPECT_EQ(unzip.ExitCode, 0) << unzip.Output.substr(0, 2000);
+        EXPECT_EQ(CountLinesEndingWith(unzip.Output, "   OK"), entries);
+
+        const CommandResult python = RunShell("python3 count.py repaired.zip", dir.Path());
+        EXPECT_EQ(python.ExitCode, 0) << python.Output;
+        EXPECT_EQ(python.Output, std::to_string(c.Entries) + "\n");
+
+        const CommandResult sevenZip = RunShell("7z t repaired.zip", dir.Path());
+        EXPECT_EQ(sevenZip.ExitCode, 0) << sevenZip.Output;
+        EXPECT_NE(sevenZip.Output.find("Everything is Ok"), std::string::npos) << sevenZip.Output;
+        EXPECT_NE(sevenZip.Output.find("Files: " + std::to_string(c.Entries) + "\n"), std::string::npos)
+            << sevenZip.Output;
     }
-    WriteFileBytes(dir.File("many.zip"), archive.Result());
-    WriteFileBytes(dir.File("count.py"), ToBytes(PythonCounter));
-
-    std::size_t kept = 0;
-    TZipFix engine(nullptr);
-    engine.SetOnFileFound([&kept](TObject*, const String&, bool FileInfoIsOK) { kept += FileInfoIsOK; });
-    engine.FixFile(dir.File("many.zip"), dir.File("repaired.zip"));
-    ASSERT_EQ(kept, std::size_t{Entries});
-
-    const CommandResult unzip = RunShell("unzip -t repaired.zip", dir.Path());
-    EXPECT_EQ(unzip.ExitCode, 0) << unzip.Output.substr(0, 2000);
-    EXPECT_EQ(CountLinesEndingWith(unzip.Output, "   OK"), std::size_t{Entries});
-
-    const CommandResult python = RunShell("python3 count.py repaired.zip", dir.Path());
-    EXPECT_EQ(python.ExitCode, 0) << python.Output;
-    EXPECT_EQ(python.Output, std::to_string(Entries) + "\n");
-
-    const CommandResult sevenZip = RunShell("7z t repaired.zip", dir.Path());
-    EXPECT_EQ(sevenZip.ExitCode, 0) << sevenZip.Output;
-    EXPECT_NE(sevenZip.Output.find("Everything is Ok"), std::string::npos) << sevenZip.Output;
-    EXPECT_NE(sevenZip.Output.find("Files: " + std::to_string(Entries) + "\n"), std::string::npos) << sevenZip.Output;
 }
 
 } // namespace

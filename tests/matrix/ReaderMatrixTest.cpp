@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
-#include <stdexcept>
 
 #include "TestFiles.h"
+#include "ZipReader.h"
 #include "ZipFix.h"
 
 namespace {
@@ -22,22 +22,6 @@ const std::string Password = "secret";
 // The files, in the order given to the archivers; sub holds sub/deep.txt.
 const std::string Files = "tiny.txt notes.txt noise.bin empty.txt " + LongName + " sub";
 const std::string PythonFiles = "tiny.txt notes.txt noise.bin empty.txt " + LongName + " sub sub/deep.txt";
-
-// Writes the archive named by its first argument with Python's zipfile,
-// deflating every file, to a seekable file or, with "unseekable", through a
-// stream without seek, which makes zipfile write data descriptors.
-const char* const PythonWriter = R"(import io, sys, zipfile
-class Unseekable(io.RawIOBase):
-    def __init__(self, f): self.f = f
-    def writable(self): return True
-    def seekable(self): return False
-    def write(self, b): return self.f.write(b)
-with open(sys.argv[1], 'wb') as f:
-    out = Unseekable(f) if sys.argv[2] == 'unseekable' else f
-    with zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED) as z:
-        for name in sys.argv[3:]:
-            z.write(name)
-)";
 
 struct MatrixCase {
     const char* Name;
@@ -123,7 +107,7 @@ void WriteFiles(const TempDir& dir)
     WriteFileBytes(dir.File("files/empty.txt"), {});
     WriteFileBytes(dir.File("files/" + LongName), ToBytes(longer));
     WriteFileBytes(dir.File("files/sub/deep.txt"), ToBytes(deep));
-    WriteFileBytes(dir.File("writer.py"), ToBytes(PythonWriter));
+    WriteFileBytes(dir.File("writer.py"), ToBytes(PythonZipWriter));
     WriteFileBytes(dir.File("checker.py"), ToBytes(PythonZipChecker));
 }
 
@@ -147,44 +131,6 @@ std::vector<std::string> ListedNames(const std::string& text, const std::string&
 }
 
 std::vector<std::string> AllLines(const std::string& text) { return ListedNames(text, ""); }
-
-std::uint64_t ReadLE(const Bytes& bytes, std::size_t offset, int width)
-{
-    if (offset + static_cast<std::size_t>(width) > bytes.size())
-        throw std::runtime_error("field beyond the archive at " + std::to_string(offset));
-    std::uint64_t value = 0;
-    for (int i = width; i-- > 0;)
-        value = value << 8 | bytes[offset + static_cast<std::size_t>(i)];
-    return value;
-}
-
-// Where the archive's local entries end: the start of its central
-// directory, taken from the zip64 end record when the end record defers to it.
-std::size_t LocalEntriesEnd(const Bytes& archive)
-{
-    constexpr std::uint64_t EndRecord = 0x06054B50;
-    constexpr std::uint64_t Zip64Locator = 0x07064B50;
-    constexpr std::uint64_t Zip64EndRecord = 0x06064B50;
-    for (std::size_t at = archive.size() >= 22 ? archive.size() - 21 : 0; at-- > 0;) {
-        if (ReadLE(archive, at, 4) != EndRecord)
-            continue;
-        std::uint64_t offset = ReadLE(archive, at + 16, 4);
-        if (offset == 0xFFFFFFFF && at >= 20 && ReadLE(archive, at - 20, 4) == Zip64Locator) {
-            const std::uint64_t record = ReadLE(archive, at - 12, 8);
-            if (ReadLE(archive, record, 4) != Zip64EndRecord)
-                throw std::runtime_error("the zip64 locator names no zip64 end record");
-            offset = ReadLE(archive, record + 48, 8);
-        } else if (offset == 0xFFFFFFFF) {
-            // Info-ZIP's forced zip64 to a pipe leaves out the zip64 records;
-            // the directory then ends at the end record, as Python's zipfile reckons.
-            offset = at - ReadLE(archive, at + 12, 4);
-        }
-        if (offset > at)
-            throw std::runtime_error("the central directory would begin after the end record");
-        return static_cast<std::size_t>(offset);
-    }
-    throw std::runtime_error("the archive has no end record");
-}
 
 class RealReaderMatrix : public testing::TestWithParam<MatrixCase> {};
 

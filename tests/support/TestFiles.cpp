@@ -7,7 +7,11 @@
 #include <stdexcept>
 #include <vector>
 
+#include <csignal>
+
+#include <poll.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace ziptest {
 
@@ -93,5 +97,75 @@ with zipfile.ZipFile(sys.argv[1]) as z:
                     sys.exit('contents differ: ' + info.filename)
         print(info.filename)
 )";
+
+const char* const PythonZipWriter = R"(import io, sys, zipfile
+class Unseekable(io.RawIOBase):
+    def __init__(self, f): self.f = f
+    def writable(self): return True
+    def seekable(self): return False
+    def write(self, b): return self.f.write(b)
+with open(sys.argv[1], 'wb') as f:
+    out = Unseekable(f) if sys.argv[2] == 'unseekable' else f
+    with zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED) as z:
+        for arg in sys.argv[3:]:
+            name, _, method = arg.partition(':')
+            z.write(name, compress_type=zipfile.ZIP_STORED if method == 'stored' else None)
+)";
+
+const char* const PythonEntryCounter = R"(import sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as z:
+    bad = z.testzip()
+    if bad is not None:
+        sys.exit('CRC error in ' + bad)
+    names = z.namelist()
+    if names != ['e%05d' % i for i in range(len(names))]:
+        sys.exit('names out of order')
+    print(len(names))
+)";
+
+std::optional<std::string> RunInChild(const std::function<std::string()>& Body, int Seconds)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        throw std::runtime_error("pipe");
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        throw std::runtime_error("fork");
+    if (pid == 0) {
+        ::close(fds[0]);
+        std::string result;
+        try {
+            result = Body();
+        } catch (...) {
+            result = "unexpected exception";
+        }
+        const ssize_t ignored = ::write(fds[1], result.data(), result.size());
+        (void)ignored;
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string result;
+    bool finished = false;
+    for (int waited = 0; waited < Seconds * 10; ++waited) {
+        pollfd poller{fds[0], POLLIN, 0};
+        if (::poll(&poller, 1, 100) <= 0)
+            continue;
+        char chunk[4096];
+        const ssize_t got = ::read(fds[0], chunk, sizeof chunk);
+        if (got <= 0) {
+            finished = true;
+            break;
+        }
+        result.append(chunk, static_cast<std::size_t>(got));
+    }
+    ::close(fds[0]);
+    if (!finished)
+        ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!finished)
+        return std::nullopt;
+    return result;
+}
 
 } // namespace ziptest

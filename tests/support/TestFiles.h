@@ -2,6 +2,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "ZipBuilder.h"
@@ -41,10 +43,24 @@ struct CommandResult {
 // and prints the names.
 extern const char* const PythonZipChecker;
 
+// A Python script: ARCHIVE seekable|unseekable NAME... writes the files and
+// folders NAME with zipfile, deflated, or stored when NAME ends in ":stored",
+// to a seekable file or through a stream without seek, which makes zipfile
+// write data descriptors.
+extern const char* const PythonZipWriter;
+
+// A Python script: ARCHIVE runs zipfile's testzip(), checks that the names
+// are e00000, e00001, ... in order and prints their number.
+extern const char* const PythonEntryCounter;
+
 // Runs Command with sh -c in the folder Directory.
 CommandResult RunShell(const std::string& Command, const std::filesystem::path& Directory);
 
 // True when Program is found on the PATH.
 bool HasProgram(const std::string& Program);
+
+// Runs Body in a child process and returns what it returned, or nothing
+// when the child has not finished within Seconds (it is then killed).
+std::optional<std::string> RunInChild(const std::function<std::string()>& Body, int Seconds);
 
 } // namespace ziptest

@@ -214,14 +214,29 @@ RebuiltArchive ReadRebuiltArchive(const Bytes& Output, std::uint64_t Start)
     return archive;
 }
 
-std::uint64_t CentralDirectoryOffset(const Bytes& Archive)
+std::uint64_t LocalEntriesEnd(const Bytes& Archive)
 {
     for (std::uint64_t at = Archive.size() >= EndRecordSize ? Archive.size() - EndRecordSize + 1 : 0; at-- > 0;) {
         Cursor cursor(Archive, at);
         if (cursor.U32() != EndRecordSignature)
             continue;
-        cursor.Skip(12);
-        const std::uint64_t offset = cursor.U32();
+        cursor.Skip(8);
+        const std::uint64_t directorySize = cursor.U32();
+        std::uint64_t offset = cursor.U32();
+        if (offset == 0xFFFFFFFF && at >= Zip64LocatorSize &&
+            Cursor(Archive, at - Zip64LocatorSize).U32() == Zip64LocatorSignature) {
+            Cursor locator(Archive, at - Zip64LocatorSize + 8);
+            Cursor record(Archive, locator.U64());
+            record.Expect(Zip64EndRecordSignature, "zip64 end record");
+            record.Skip(44);
+            offset = record.U64();
+        } else if (offset == 0xFFFFFFFF) {
+            // Info-ZIP's forced zip64 to a pipe leaves out the zip64 records;
+            // the directory then ends at the end record, as Python's zipfile reckons.
+            if (directorySize > at)
+                Fail("central directory larger than what precedes the end record", at);
+            offset = at - directorySize;
+        }
         if (offset > at)
             Fail("end record names a central directory after itself", at);
         return offset;

@@ -81,8 +81,9 @@ struct RebuiltArchive {
 // Start are not looked at.
 RebuiltArchive ReadRebuiltArchive(const Bytes& Output, std::uint64_t Start = 0);
 
-// The offset of the central directory that the last end record of any zip
-// archive names, that is where the archive's local entries end.
-std::uint64_t CentralDirectoryOffset(const Bytes& Archive);
+// Where the local entries of any zip archive end: the start of the central
+// directory that its last end record names, taken from the zip64 end record
+// when the end record defers to it.
+std::uint64_t LocalEntriesEnd(const Bytes& Archive);
 
 } // namespace ziptest

@@ -1,7 +1,9 @@
-// Shared helpers of the engine tests: a subclass that reaches the engine's
-// protected members, a recorder of OnFileFound calls and one-call runs.
+// What the engine tests share: a subclass that reaches the engine's
+// protected members, a recorder of OnFileFound calls, one-call runs and the
+// name and message of what a run raised.
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -67,11 +69,17 @@ struct RunResult {
     Bytes Output;
 };
 
-// One FixStream run of a fresh engine over Input into an empty memory stream.
+// One FixStream run of Engine over Input into an empty memory stream, with
+// a handler that records the events; the engine is left without handler.
+RunResult SalvageWith(TZipFix& Engine, const Bytes& Input);
+// The same with a fresh engine.
 RunResult Salvage(const Bytes& Input);
 Bytes SalvageWithoutHandler(const Bytes& Input);
 
 std::vector<std::string> KeptNames(const std::vector<Event>& Events);
 std::vector<std::string> GivenUpNames(const std::vector<Event>& Events);
+
+// "Class|message" of what Run raised, or "returned".
+std::string OutcomeOf(const std::function<void()>& Run);
 
 } // namespace ziptest

@@ -1,6 +1,8 @@
 #include "EngineSupport.h"
 
 #include <iomanip>
+#include <new>
+#include <typeinfo>
 
 namespace ziptest {
 
@@ -74,17 +76,23 @@ Bytes StreamBytes(const TMemoryStream& Stream)
     return Bytes(Stream.Memory(), Stream.Memory() + Stream.Size());
 }
 
-RunResult Salvage(const Bytes& Input)
+RunResult SalvageWith(TZipFix& Engine, const Bytes& Input)
 {
     RunResult result;
-    TZipFix engine(nullptr);
-    engine.SetOnFileFound(RecordInto(result.Events));
+    Engine.SetOnFileFound(RecordInto(result.Events));
     TMemoryStream source;
     TMemoryStream target;
     LoadBytes(source, Input);
-    engine.FixStream(&source, &target);
+    Engine.FixStream(&source, &target);
+    Engine.SetOnFileFound(nullptr);
     result.Output = StreamBytes(target);
     return result;
+}
+
+RunResult Salvage(const Bytes& Input)
+{
+    TZipFix engine(nullptr);
+    return SalvageWith(engine, Input);
 }
 
 Bytes SalvageWithoutHandler(const Bytes& Input)
@@ -113,6 +121,32 @@ std::vector<std::string> GivenUpNames(const std::vector<Event>& Events)
         if (!event.FileInfoIsOK)
             names.push_back(event.Filename);
     return names;
+}
+
+std::string OutcomeOf(const std::function<void()>& Run)
+{
+    try {
+        Run();
+    } catch (const EOutOfMemory& e) {
+        return "EOutOfMemory|" + e.Message();
+    } catch (const EWriteError& e) {
+        return "EWriteError|" + e.Message();
+    } catch (const EReadError& e) {
+        return "EReadError|" + e.Message();
+    } catch (const EFOpenError& e) {
+        return "EFOpenError|" + e.Message();
+    } catch (const EFCreateError& e) {
+        return "EFCreateError|" + e.Message();
+    } catch (const EStreamError& e) {
+        return "EStreamError|" + e.Message();
+    } catch (const Exception& e) {
+        return "Exception|" + e.Message();
+    } catch (const std::bad_alloc& e) {
+        return std::string("std::bad_alloc|") + e.what();
+    } catch (const std::exception& e) {
+        return std::string(typeid(e).name()) + "|" + e.what();
+    }
+    return "returned";
 }
 
 } // namespace ziptest
