@@ -2,11 +2,14 @@
 // event property and ownership.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "EngineSupport.h"
@@ -149,23 +152,113 @@ TEST(SkipTables, AreFilledDuringTheFirstRunOnly)
     EXPECT_EQ(StreamBytes(second), StreamBytes(first));
 }
 
-TEST(FixFile, MissingSourceRaisesEFOpenErrorAndLeavesAnEmptyTarget)
+// A file that reports more bytes than a read yields: sysfs gives its
+// attributes a size of one page and reads them as a few bytes.
+std::optional<std::string> ShortReadingFile()
 {
-    TempDir dir;
-    const std::string source = dir.File("missing.zip");
-    TZipFix engine(nullptr);
-    std::vector<Event> events;
-    engine.SetOnFileFound(RecordInto(events));
-    try {
-        engine.FixFile(source, dir.File("out.zip"));
-        ADD_FAILURE() << "no exception";
-    } catch (const EFOpenError& e) {
-        EXPECT_EQ(e.Message(), "Cannot open file " + source);
+    for (const char* name : {"/sys/devices/system/cpu/online", "/sys/devices/system/cpu/possible",
+                             "/sys/kernel/uevent_seqnum"}) {
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(name, error))
+            continue;
+        const std::uintmax_t reported = std::filesystem::file_size(name, error);
+        if (!error && reported > ReadFileBytes(name).size())
+            return name;
     }
-    ASSERT_TRUE(std::filesystem::exists(dir.File("out.zip")));
-    EXPECT_EQ(std::filesystem::file_size(dir.File("out.zip")), 0u);
-    EXPECT_TRUE(events.empty());
+    return std::nullopt;
 }
+
+// Lets the process reserve only Headroom bytes more address space than it
+// holds now.
+bool LimitAddressSpace(std::uint64_t Headroom)
+{
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (!statm)
+        return false;
+    unsigned long long pages = 0;
+    const bool read = std::fscanf(statm, "%llu", &pages) == 1;
+    std::fclose(statm);
+    if (!read)
+        return false;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) != 0)
+        return false;
+    limit.rlim_cur = pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE)) + Headroom;
+    return ::setrlimit(RLIMIT_AS, &limit) == 0;
+}
+
+constexpr std::uint64_t AddressSpaceHeadroom = std::uint64_t{64} << 20;
+
+struct SourceFailureCase {
+    const char* Name;
+    // Makes the source in Dir and returns its name, or nothing when this
+    // machine has no way to make one.
+    std::function<std::optional<std::string>(const TempDir& Dir)> MakeSource;
+    // The outcome, followed by the source's name when NamesSource is set.
+    std::string Outcome;
+    bool NamesSource = false;
+    bool LimitsAddressSpace = false;
+};
+
+void PrintTo(const SourceFailureCase& c, std::ostream* out) { *out << c.Name; }
+
+// What a test may see of a source: its size, or that it does not exist.
+std::string SourceState(const std::string& name)
+{
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(name, error);
+    return error ? "absent" : std::to_string(size) + " bytes";
+}
+
+class SourceFailure : public testing::TestWithParam<SourceFailureCase> {};
+
+TEST_P(SourceFailure, RaisesItsMessageLeavesAnEmptyTargetAndTouchesNothingElse)
+{
+    const SourceFailureCase& c = GetParam();
+    TempDir dir;
+    const std::optional<std::string> made = c.MakeSource(dir);
+    if (!made)
+        GTEST_SKIP() << "this machine offers no such source";
+    const std::string source = *made;
+    const std::string target = dir.File("out.zip");
+    WriteFileBytes(target, ToBytes("an older repair"));
+    const std::string sourceBefore = SourceState(source);
+
+    // In a child process, so that the address-space limit binds it alone.
+    const std::optional<std::string> seen = RunInChild(
+        [&] {
+            if (c.LimitsAddressSpace && !LimitAddressSpace(AddressSpaceHeadroom))
+                return std::string("the address space could not be limited");
+            TZipFix engine(nullptr);
+            int calls = 0;
+            engine.SetOnFileFound([&calls](TObject*, const String&, bool) { ++calls; });
+            return OutcomeOf([&] { engine.FixFile(source, target); }) + "\n" + std::to_string(calls) + " events";
+        },
+        60);
+    ASSERT_TRUE(seen.has_value()) << "FixFile did not return";
+    EXPECT_EQ(*seen, c.Outcome + (c.NamesSource ? source : "") + "\n0 events");
+    EXPECT_EQ(SourceState(target), "0 bytes");
+    EXPECT_EQ(SourceState(source), sourceBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FixFile, SourceFailure,
+    testing::Values(
+        SourceFailureCase{"missing",
+                          [](const TempDir& dir) -> std::optional<std::string> { return dir.File("missing.zip"); },
+                          "EFOpenError|Cannot open file ", true},
+        SourceFailureCase{"reads_short", [](const TempDir&) { return ShortReadingFile(); },
+                          "EReadError|Stream read error"},
+        // Sparse on disk; the block for it is more than the process may reserve.
+        SourceFailureCase{"larger_than_the_address_space_left",
+                          [](const TempDir& dir) -> std::optional<std::string> {
+                              const std::string name = dir.File("large.zip");
+                              WriteFileBytes(name, ThreeEntries());
+                              std::filesystem::resize_file(name, 8 * AddressSpaceHeadroom);
+                              return name;
+                          },
+                          "EStreamError|Out of memory while expanding memory stream", false, true}),
+    [](const testing::TestParamInfo<SourceFailureCase>& info) { return std::string(info.param.Name); });
 
 TEST(FixFile, TargetInAMissingFolderRaisesEFCreateErrorBeforeTheSourceIsOpened)
 {
