@@ -218,7 +218,7 @@ TEST_P(SourceFailure, RaisesItsMessageLeavesAnEmptyTargetAndTouchesNothingElse)
     TempDir dir;
     const std::optional<std::string> made = c.MakeSource(dir);
     if (!made)
-        GTEST_SKIP() << "this machine offers no such source";
+        GTEST_SKIP() << "no such source can be made here (one that reads short needs sysfs at /sys)";
     const std::string source = *made;
     const std::string target = dir.File("out.zip");
     WriteFileBytes(target, ToBytes("an older repair"));
