@@ -90,6 +90,22 @@ TEST_F(AboutBox, TheAboutCommandAgainBringsTheSameBoxToTheFront)
     EXPECT_EQ(boxes, 1);
 }
 
+TEST_F(AboutBox, TheAboutCommandBringsBackAMinimisedBoxWhereItStood)
+{
+    ShowAbout();
+    const QPoint place = About()->pos();
+    About()->setWindowState(Qt::WindowMinimized);
+    Main()->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Main()));
+    ASSERT_TRUE(About()->windowState() & Qt::WindowMinimized);
+
+    ShowAbout();
+    EXPECT_FALSE(About()->windowState() & Qt::WindowMinimized);
+    EXPECT_TRUE(About()->isVisible());
+    EXPECT_EQ(QApplication::activeWindow(), About());
+    EXPECT_EQ(About()->pos(), place);
+}
+
 TEST_F(AboutBox, EnterWithoutModifiersHidesItLikeOkAndEscapeDoesNothing)
 {
     const struct {

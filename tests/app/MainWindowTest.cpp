@@ -248,6 +248,26 @@ TEST_F(MainWindow, AltOrF10AloneSelectsTheFirstButtonAndEscapeLeaves)
     EXPECT_EQ(LogLines(*form.memLog), Joined({IntroductionLines, HelpLines}));
 }
 
+TEST_F(MainWindow, AMenuClosedWithEscapeGivesTheKeyboardBackToTheLog)
+{
+    TFormQuorvant& form = *Main();
+    for (QMenu* menu : {form.RepairZipFile1, form.Help1}) {
+        SCOPED_TRACE(menu->title().toStdString());
+        form.memLog->moveCursor(QTextCursor::End);
+        ClickAt(*form.MainMenu1, form.MainMenu1->actionGeometry(menu->menuAction()).center());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        ASSERT_EQ(QApplication::activePopupWidget(), menu);
+        QTest::keyClick(menu, Qt::Key_Escape);
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), form.memLog);
+        EXPECT_EQ(form.MainMenu1->activeAction(), nullptr);
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(form.memLog->textCursor().selectedText().size(), form.memLog->toPlainText().size());
+    }
+}
+
 TEST_F(MainWindow, TheAboutBoxKeepsItsOwnKeys)
 {
     Main()->actAbout->Execute();

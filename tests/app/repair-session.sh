@@ -1,9 +1,13 @@
 #!/bin/sh
-# Repairs a damaged archive the way a user does, on a virtual X display:
-# Alt+R, the archive's path typed into the open dialog, Enter; then checks
-# the rebuilt archive and the log, read back through the clipboard (select
-# all, copy), and ends the program with Alt+X. Exits 0 when all holds, 1 when
-# not, 77 when a tool is missing.
+# Works the program the way a user does, on a virtual X display with a window
+# manager. Checks that the main window's frame comes up centred on the screen
+# and the about box's centred over it, and that the about command brings the
+# box back after it was minimised. Then repairs a damaged archive: Alt+R, the
+# archive's path typed into the open dialog, Enter; checks the rebuilt
+# archive and the log, read back through the clipboard (select all, copy)
+# right after a menu opened with the mouse was closed with Escape, and ends
+# the program with Alt+X. Exits 0 when all holds, 1 when not, 77 when a tool
+# is missing.
 #
 # Usage: tests/app/repair-session.sh PROGRAM [SCREENSHOT.png]
 set -eu
@@ -52,6 +56,7 @@ target="$work/damaged backup_repaired.zip"
 
 fail() {
     echo "FAILED: $*" >&2
+    sed 's/^/program: /' "$QUORVANT_LOG" >&2 || true
     [ -n "$screenshot" ] && import -window root "$screenshot"
     rm -rf "$work"
     exit 1
@@ -61,6 +66,36 @@ x_session_start "$program"
 main=$(x_wait_window "Quorvant v1.0") || fail "the main window did not come up"
 xdotool windowactivate --sync "$main"
 sleep 0.5
+screen=$(xwininfo -root | awk '/^ *Width:/ { w = $2 } /^ *Height:/ { h = $2 } END { print 0, 0, w, h }')
+main_frame=$(x_frame_geometry "$main") || fail "the main window has no frame"
+# shellcheck disable=SC2086
+x_centred_on $main_frame $screen || fail "the main window's frame ($main_frame) is not centred on the screen ($screen)"
+
+# The about command, through the Help menu's last item.
+choose_about() {
+    xdotool windowactivate --sync "$main"
+    x_open_menu "$main" Help
+    sleep 0.3
+    xdotool key Up Return
+}
+choose_about
+about=$(x_wait_window "About Quorvant") || fail "the about command brought no about box"
+sleep 0.5
+about_frame=$(x_frame_geometry "$about") || fail "the about box has no frame"
+# shellcheck disable=SC2086
+x_centred_on $about_frame $main_frame ||
+    fail "the about box's frame ($about_frame) is not centred over the main window's ($main_frame)"
+xdotool windowminimize --sync "$about"
+choose_about
+x_wait_window "About Quorvant" >/dev/null || fail "the about command did not bring back the minimised about box"
+sleep 0.5
+[ "$(xdotool getactivewindow)" = "$about" ] || fail "the about box came back inactive"
+[ "$(x_frame_geometry "$about")" = "$about_frame" ] || fail "the about box came back elsewhere"
+xdotool key Return
+sleep 0.5
+! xdotool search --onlyvisible --name "^About Quorvant\$" >/dev/null 2>&1 || fail "Enter did not hide the about box"
+xdotool windowactivate --sync "$main"
+sleep 0.3
 
 xdotool key --clearmodifiers alt+r
 dialog=$(x_wait_window "Open") || fail "Alt+R brought no open dialog"
@@ -87,6 +122,11 @@ done
 [ "$(head -c 4 "$target" | od -An -c | tr -d ' ')" = PK003004 ] || fail "the rebuilt archive does not start with a local header"
 
 xdotool windowactivate --sync "$main"
+sleep 0.3
+# A menu closed with Escape leaves the keyboard where a user can see it.
+x_open_menu "$main" File
+sleep 0.3
+xdotool key Escape
 sleep 0.3
 xdotool key --clearmodifiers ctrl+a ctrl+c
 sleep 0.3

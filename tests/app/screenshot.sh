@@ -25,8 +25,8 @@ main=$(x_wait_window "Quorvant v1.0")
 xdotool windowactivate --sync "$main"
 sleep 0.5
 if [ "$about" = yes ]; then
-    # The Help menu's title, then its last item.
-    xdotool mousemove --window "$main" 45 10 click 1
+    # The Help menu, then its last item.
+    x_open_menu "$main" Help
     sleep 0.3
     xdotool key Up Return
     x_wait_window "About Quorvant" >/dev/null

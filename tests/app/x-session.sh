@@ -13,13 +13,15 @@ x_session_enter() {
     export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp}"
 }
 
-# Starts the window manager and the program; QUORVANT_PID names the program.
+# Starts the window manager and the program; QUORVANT_PID names the program,
+# QUORVANT_LOG the file that takes its output for this run.
 x_session_start() { # program
+    QUORVANT_LOG=$(mktemp)
     openbox >/dev/null 2>&1 &
     QUORVANT_WM_PID=$!
     trap x_session_stop EXIT
     x_wait_manager
-    "$1" >"${TMPDIR:-/tmp}/quorvant-session.log" 2>&1 &
+    "$1" >"$QUORVANT_LOG" 2>&1 &
     QUORVANT_PID=$!
 }
 
@@ -44,6 +46,7 @@ x_session_stop() {
     kill "${QUORVANT_PID:-}" 2>/dev/null || true
     kill "$QUORVANT_WM_PID" 2>/dev/null || true
     wait 2>/dev/null || true
+    rm -f "$QUORVANT_LOG"
 }
 
 # Waits until the window manager runs: a window mapped while it starts up may
@@ -75,4 +78,42 @@ x_wait_window() { # title
     done
     echo "no window titled '$1' came up" >&2
     return 1
+}
+
+# Prints "X Y WIDTH HEIGHT" of a window's client area on the screen.
+x_client_geometry() { # window
+    xwininfo -id "$1" | awk '
+        /Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 }
+        /^ *Width:/ { w = $2 } /^ *Height:/ { h = $2 }
+        END { print x, y, w, h }'
+}
+
+# Prints "X Y WIDTH HEIGHT" of the frame that the window manager draws round
+# a window, from its client area and _NET_FRAME_EXTENTS.
+x_frame_geometry() { # window
+    extents=$(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr ',' ' ')
+    set -- $(x_client_geometry "$1") $extents
+    [ $# -eq 8 ] || return 1
+    echo "$(($1 - $5)) $(($2 - $7)) $(($3 + $5 + $6)) $(($4 + $7 + $8))"
+}
+
+# True when the rectangle X Y W H is centred on the rectangle X2 Y2 W2 H2
+# within a pixel.
+x_centred_on() { # x y w h x2 y2 w2 h2
+    dx=$((2 * $1 + $3 - 2 * $5 - $7))
+    dy=$((2 * $2 + $4 - 2 * $6 - $8))
+    [ "${dx#-}" -le 2 ] && [ "${dy#-}" -le 2 ]
+}
+
+# Opens a title of the main window's menu bar with the mouse: "File" or
+# "Help". The titles stand at the left of the menu bar and scale with the
+# window, whose client area is 483 pixels wide at a scale of 1.
+x_open_menu() { # window title
+    set -- "$1" "$2" $(x_client_geometry "$1")
+    case $2 in
+    File) left=15 ;;
+    Help) left=50 ;;
+    *) return 1 ;;
+    esac
+    xdotool mousemove --window "$1" $((left * $5 / 483)) $((9 * $5 / 483)) click 1
 }

@@ -117,6 +117,9 @@ TForm::~TForm()
 
 void TForm::Show()
 {
+    // A minimised window is neither visible nor in front: restore it first.
+    if (windowState() & Qt::WindowMinimized)
+        setWindowState(windowState() & ~Qt::WindowMinimized);
     setVisible(true);
     raise();
     activateWindow();
@@ -159,30 +162,46 @@ void TForm::PlaceOnFirstShowing()
     FShownBefore = true;
     if (FPosition == poDesigned)
         return;
+    create();
+    windowHandle()->installEventFilter(this);
+    FAwaitingFrame = true;
+    PlaceCentred();
+}
+
+// Centres the frame over the reference window or the screen, by the frame
+// that the platform draws round this window where it is known, else by the
+// reference window's.
+void TForm::PlaceCentred()
+{
     const TForm* reference = dynamic_cast<const TForm*>(Owner());
     if (!reference && Application)
         reference = Application->MainForm();
     const bool overReference = FPosition == poOwnerFormCenter && reference && reference != this && reference->isVisible();
-    const QMargins frame = EstimatedFrameMargins(overReference ? reference : nullptr);
+    FPlacedByFrame = windowHandle()->frameMargins();
+    if (FPlacedByFrame.isNull() && overReference)
+        FPlacedByFrame = FrameMarginsOf(*reference);
     QPoint place;
     if (overReference)
-        place = CentredOver(reference->frameGeometry(), frame);
+        place = CentredOver(reference->frameGeometry(), FPlacedByFrame);
     else if (const QScreen* screen = QGuiApplication::primaryScreen())
-        place = CentredOver(screen->availableGeometry(), frame);
+        place = CentredOver(screen->availableGeometry(), FPlacedByFrame);
     // Placed by its client area, which the platform puts exactly where asked.
     const QPoint frameAt(std::max(place.x(), 0), std::max(place.y(), 0));
-    setGeometry(QRect(frameAt + QPoint(frame.left(), frame.top()), size()));
+    setGeometry(QRect(frameAt + QPoint(FPlacedByFrame.left(), FPlacedByFrame.top()), size()));
 }
 
-// The frame that the platform will draw round the window, where it tells
-// before the first showing; else that of the reference window.
-QMargins TForm::EstimatedFrameMargins(const TForm* Reference)
+// A window manager tells the frame only once the window is mapped: when the
+// window is first exposed, a frame other than the one it was placed by places
+// it once more, before the user can have moved it.
+bool TForm::eventFilter(QObject* Watched, QEvent* Event)
 {
-    create();
-    const QMargins own = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    if (!own.isNull() || !Reference)
-        return own;
-    return FrameMarginsOf(*Reference);
+    if (FAwaitingFrame && Watched == windowHandle() && Event->type() == QEvent::Expose && windowHandle()->isExposed()) {
+        FAwaitingFrame = false;
+        windowHandle()->removeEventFilter(this);
+        if (windowHandle()->frameMargins() != FPlacedByFrame)
+            PlaceCentred();
+    }
+    return QMainWindow::eventFilter(Watched, Event);
 }
 
 QPoint TForm::CentredOver(const QRect& Reference, const QMargins& Frame) const

@@ -89,7 +89,8 @@ public:
     explicit TForm(TComponent* AOwner);
     ~TForm() override;
 
-    // Visible, in front of the program's other windows and active.
+    // Visible, also out of a minimised state, in front of the program's other
+    // windows and active.
     void Show();
     // The ordinary close: the main form ends the program, any other form hides.
     void Close();
@@ -105,16 +106,19 @@ public:
 protected:
     void closeEvent(QCloseEvent* Event) override;
     void keyPressEvent(QKeyEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
     void PlaceOnFirstShowing();
-    QMargins EstimatedFrameMargins(const TForm* Reference);
+    void PlaceCentred();
     QPoint CentredOver(const QRect& Reference, const QMargins& Frame) const;
     bool ClickDefaultButton();
 
     TPosition FPosition = poDesigned;
     TFormBorderStyle FBorderStyle = bsSizeable;
     bool FShownBefore = false;
+    bool FAwaitingFrame = false;
+    QMargins FPlacedByFrame;
 };
 
 // The form that a control placed on Parent belongs to, or null.

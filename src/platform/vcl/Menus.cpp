@@ -1,5 +1,7 @@
 #include "Menus.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QMenu>
 
 #include "ActnList.h"
@@ -21,4 +23,24 @@ void TMenuItem::SyncWithAction()
     setEnabled(FAction->Enabled());
     const QPixmap image = FImages ? FImages->Image(FAction->ImageIndex()) : QPixmap();
     setIcon(image.isNull() ? QIcon() : QIcon(image));
+}
+
+TMainMenu::TMainMenu(QWidget* Parent) : QMenuBar(Parent) {}
+
+// Escape in an open menu closes it and hands the keyboard to the menu bar;
+// a second Escape, sent here, leaves the menu bar for the control before it.
+void TMainMenu::focusInEvent(QFocusEvent* Event)
+{
+    QMenuBar::focusInEvent(Event);
+    if (Event->reason() != Qt::MenuBarFocusReason)
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!hasFocus() || QApplication::activePopupWidget())
+                return;
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QMenuBar::keyPressEvent(&escape);
+        },
+        Qt::QueuedConnection);
 }

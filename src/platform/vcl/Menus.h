@@ -1,7 +1,8 @@
-// Menu items bound to actions.
+// The main menu and its items bound to actions.
 #pragma once
 
 #include <QAction>
+#include <QMenuBar>
 
 class QMenu;
 class TAction;
@@ -22,4 +23,16 @@ private:
 
     TAction* FAction;
     const TTBImageList* FImages;
+};
+
+// The window's menu bar, opened with the mouse. A menu closed with Escape
+// gives the keyboard back to the control that had it, instead of leaving it
+// with a menu bar that shows no selected title.
+class TMainMenu : public QMenuBar {
+    Q_OBJECT
+public:
+    explicit TMainMenu(QWidget* Parent = nullptr);
+
+protected:
+    void focusInEvent(QFocusEvent* Event) override;
 };
