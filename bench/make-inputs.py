@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the benchmark inputs: archives of stored entries whose central
-directory is cut off (local headers only), and random bytes without any
-local-header signature."""
+directory is cut off (local headers only), random bytes without any
+local-header signature, and runs of streamed local headers whose data
+descriptors are missing."""
 
 import argparse
 import os
@@ -10,6 +11,9 @@ import zlib
 
 LOCAL_HEADER = struct.Struct("<IHHHHHIIIHH")
 LOCAL_SIGNATURE = 0x04034B50
+DESCRIPTOR = struct.Struct("<IIII")
+DESCRIPTOR_SIGNATURE = 0x08074B50
+STREAMED_FLAG = 0x0008
 DOS_TIME = (12 << 11) | (30 << 5)               # 12:30:00
 DOS_DATE = ((2024 - 1980) << 9) | (6 << 5) | 1  # 2024-06-01
 CHUNK = 64 << 20
@@ -41,19 +45,42 @@ def write_random_without_signature(path: str, size: int) -> None:
         out.write(data)
 
 
+def streamed_header(extra_length: int) -> bytes:
+    """A 31-byte local header of a streamed entry named "a", announcing an
+    extra field of extra_length bytes that is not there."""
+    return LOCAL_HEADER.pack(LOCAL_SIGNATURE, 20, STREAMED_FLAG, 0, DOS_TIME, DOS_DATE, 0, 0, 0, 1, extra_length) + b"a"
+
+
+def write_streamed_headers(path: str, size: int, long_extra_every: int, descriptor_at_end: bool) -> None:
+    """Streamed headers back to back up to size bytes, without descriptors;
+    every long_extra_every-th one announces a 65,535-byte extra field. With
+    descriptor_at_end, an empty entry's descriptor follows the last header
+    (and one byte more, so that it is found)."""
+    count = size // len(streamed_header(0))
+    headers = [streamed_header(65535 if long_extra_every and k % long_extra_every == 0 else 0) for k in range(count)]
+    with open(path, "wb") as out:
+        out.write(b"".join(headers))
+        if descriptor_at_end:
+            out.write(DESCRIPTOR.pack(DESCRIPTOR_SIGNATURE, 0, 0, 0) + b"\0")
+
+
 def main() -> None:
     parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("kind", choices=["archive", "random"])
+    parser.add_argument("kind", choices=["archive", "random", "streamed"])
     parser.add_argument("path")
     parser.add_argument("--entries", type=int, default=0)
     parser.add_argument("--entry-size", type=int, default=0)
     parser.add_argument("--size", type=int, default=0)
+    parser.add_argument("--long-extra-every", type=int, default=0)
+    parser.add_argument("--descriptor-at-end", action="store_true")
     args = parser.parse_args()
     temporary = args.path + ".part"
     if args.kind == "archive":
         write_cut_archive(temporary, args.entries, args.entry_size)
-    else:
+    elif args.kind == "random":
         write_random_without_signature(temporary, args.size)
+    else:
+        write_streamed_headers(temporary, args.size, args.long_extra_every, args.descriptor_at_end)
     os.replace(temporary, args.path)
 
 

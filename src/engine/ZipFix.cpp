@@ -89,68 +89,77 @@ String MissingStreamMessage()
     return String(product::ProductTitle) + " Error - Contact " + product::SupportAddress + " for further information";
 }
 
-// Carries the Horspool walk over stretches in which every examined byte is
-// absent from the signature: their table entry is 4, so the walk only steps
-// on by 4 there. The result is the byte at which the walk first meets one of
-// the signature's bytes, or the end.
-class SkipRun {
+// Looks for a whole 4-byte signature at every offset, 64 offsets a step:
+// vectors compare the signature's first and last bytes, and the few offsets
+// where both stand are compared whole. It yields the same first match as the
+// Horspool walk, which finishes the last offsets, where no whole step fits.
+class WholeSignatureSearch {
 public:
-    explicit SkipRun(std::uint32_t Signature) noexcept
+    explicit WholeSignatureSearch(std::uint32_t Signature) noexcept : FSignature(Signature)
     {
-        for (int i = 0; i < 4; ++i)
-            FBytes[i] = static_cast<std::uint8_t>(Signature >> (8 * i));
 #if defined(__SSE2__)
-        for (int i = 0; i < 4; ++i)
-            FVectors[i] = _mm_set1_epi8(static_cast<char>(FBytes[i]));
+        FFirst = _mm_set1_epi8(static_cast<char>(Signature & 0xFF));
+        FLast = _mm_set1_epi8(static_cast<char>(Signature >> 24));
 #endif
     }
 
-    std::int64_t Advance(const std::uint8_t* Buffer, std::int64_t p, std::int64_t Size) const noexcept
+    struct Result {
+        std::int64_t At;
+        bool Found;
+    };
+
+    // The lowest offset from From on where the signature stands, looked for
+    // only as far as whole steps lie below Size. Not found: At is the first
+    // offset that was not looked at.
+    Result First(const std::uint8_t* Buffer, std::int64_t From, std::int64_t Size) const noexcept
     {
+        std::int64_t s = From;
 #if defined(__SSE2__)
-        // Sixteen examined bytes at once: p, p + 4, ..., p + 60.
-        while (p + 64 <= Size) {
-            const unsigned met = SignatureBytesAmong(ExaminedBytes(Buffer + p));
-            if (met != 0)
-                return p + 4 * std::countr_zero(met);
-            p += 64;
+        // A step reads the bytes from s to s + 66.
+        while (s + StepOffsets + 3 <= Size) {
+            std::uint64_t both = BothEndsMatch(Buffer + s);
+            while (both != 0) {
+                const std::int64_t at = s + std::countr_zero(both);
+                if (ReadLE32(Buffer + at) == FSignature)
+                    return {at, true};
+                both &= both - 1;
+            }
+            s += StepOffsets;
         }
+#else
+        (void)Buffer;
+        (void)Size;
 #endif
-        while (p < Size && !IsSignatureByte(Buffer[p]))
-            p += 4;
-        return p;
+        return {s, false};
     }
 
 private:
+    static constexpr std::int64_t StepOffsets = 64;
+
 #if defined(__SSE2__)
-    // The first byte of each of the sixteen 4-byte groups from Block on.
-    static __m128i ExaminedBytes(const std::uint8_t* Block) noexcept
+    // One bit per offset of the step whose first and fourth bytes are the
+    // signature's; 0 at once when no offset has both.
+    std::uint64_t BothEndsMatch(const std::uint8_t* Step) const noexcept
     {
-        const __m128i low = _mm_set1_epi32(0xFF);
-        const auto group = [&](int i) {
-            return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Block + 16 * i)), low);
-        };
-        return _mm_packus_epi16(_mm_packs_epi32(group(0), group(1)), _mm_packs_epi32(group(2), group(3)));
+        __m128i lanes[4];
+        for (int i = 0; i < 4; ++i) {
+            const auto* at = Step + 16 * i;
+            lanes[i] = _mm_and_si128(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), FFirst),
+                                     _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 3)), FLast));
+        }
+        const __m128i any = _mm_or_si128(_mm_or_si128(lanes[0], lanes[1]), _mm_or_si128(lanes[2], lanes[3]));
+        if (_mm_movemask_epi8(any) == 0)
+            return 0;
+        std::uint64_t bits = 0;
+        for (int i = 0; i < 4; ++i)
+            bits |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(lanes[i]))} << (16 * i);
+        return bits;
     }
 
-    // One bit per byte of Bytes that is one of the signature's.
-    unsigned SignatureBytesAmong(__m128i Bytes) const noexcept
-    {
-        const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(Bytes, FVectors[0]), _mm_cmpeq_epi8(Bytes, FVectors[1])),
-                                          _mm_or_si128(_mm_cmpeq_epi8(Bytes, FVectors[2]), _mm_cmpeq_epi8(Bytes, FVectors[3])));
-        return static_cast<unsigned>(_mm_movemask_epi8(hits));
-    }
+    __m128i FFirst;
+    __m128i FLast;
 #endif
-
-    bool IsSignatureByte(std::uint8_t b) const noexcept
-    {
-        return b == FBytes[0] || b == FBytes[1] || b == FBytes[2] || b == FBytes[3];
-    }
-
-    std::uint8_t FBytes[4];
-#if defined(__SSE2__)
-    __m128i FVectors[4];
-#endif
+    std::uint32_t FSignature;
 };
 
 } // namespace
@@ -173,20 +182,18 @@ void TZipFix::FixFile(const String& SourceFileName, const String& DestFileName)
         TFileStream target(DestFileName, fmCreate);
         TMemoryStream source;
         source.LoadFromFile(SourceFileName);
-        RunStream(&source, &target);
+        FixStream(&source, &target);
         target.Flush();
     });
 }
 
 void TZipFix::FixStream(TMemoryStream* Source, TStream* Dest)
 {
-    WithHeap([&] { RunStream(Source, Dest); });
-}
-
-void TZipFix::RunStream(TMemoryStream* Source, TStream* Dest)
-{
     if (!Source || !Dest)
         throw Exception(MissingStreamMessage());
+    // Writing would grow the block that the scan reads.
+    if (Dest == Source)
+        throw EStreamError("The source and the target are one stream");
 
     // Whatever way the run ends, the engine keeps nothing of it.
     struct RunScope {
@@ -200,12 +207,14 @@ void TZipFix::RunStream(TMemoryStream* Source, TStream* Dest)
         }
     };
 
-    FBuffer = Source->Memory();
-    FBufferSize = static_cast<std::int32_t>(Source->Size());
-    FOutStream = Dest;
-    RunScope scope{*this};
-    FFileList = std::make_unique<TFileList>();
-    WriteArchive();
+    WithHeap([&] {
+        FBuffer = Source->Memory();
+        FBufferSize = static_cast<std::int32_t>(Source->Size());
+        FOutStream = Dest;
+        RunScope scope{*this};
+        FFileList = std::make_unique<TFileList>();
+        WriteArchive();
+    });
 }
 
 void TZipFix::ReleaseFileList() noexcept
@@ -244,48 +253,104 @@ bool TZipFix::FindDataDescriptor(std::int32_t& Position) const
     return FindSignature(Position, FDescriptorSkip, DataDescriptorSignature, DataDescriptorRoom);
 }
 
-// Horspool search: Position names the last byte of the first window on entry
-// and the first byte of the signature found on success.
+// Position names the last byte of the first window on entry and the first
+// byte of the signature found on success. The whole-signature search covers
+// the input up to its last few offsets, and the Horspool walk the rest.
 bool TZipFix::FindSignature(std::int32_t& Position, const std::int32_t (&Skip)[256], std::uint32_t Signature,
                             std::int32_t Room) const
 {
     const std::int64_t size = FBufferSize;
-    const SkipRun skipRun(Signature);
-    std::int64_t p = std::max<std::int32_t>(Position, 3);
-    while (p < size) {
-        p = skipRun.Advance(FBuffer, p, size);
-        if (p >= size)
-            break;
-        const std::int32_t step = Skip[FBuffer[p]];
-        if (step != 0) {
-            p += step;
-            continue;
+    if (Position >= size)
+        return false;
+    const std::int64_t from = std::max<std::int32_t>(Position, 3) - 3;
+    auto [first, found] = WholeSignatureSearch(Signature).First(FBuffer, from, size);
+    if (!found) {
+        std::int64_t p = first + 3;
+        while (p < size && !found) {
+            const std::int32_t step = Skip[FBuffer[p]];
+            if (step != 0) {
+                p += step;
+            } else if (ReadLE32(FBuffer + p - 3) == Signature) {
+                first = p - 3;
+                found = true;
+            } else {
+                p += 4;
+            }
         }
-        p -= 3;
-        if (ReadLE32(FBuffer + p) == Signature && p + Room < size) {
-            Position = static_cast<std::int32_t>(p);
-            return true;
-        }
-        p += 7;
     }
-    if (Position < size)
-        Position = static_cast<std::int32_t>(std::min<std::int64_t>(p, std::numeric_limits<std::int32_t>::max()));
-    return false;
+    // Once an occurrence lacks room, every later one lacks it too.
+    if (!found || first + Room >= size) {
+        Position = static_cast<std::int32_t>(size);
+        return false;
+    }
+    Position = static_cast<std::int32_t>(first);
+    return true;
 }
 
 // ---- candidate scan ------------------------------------------------------------------
+
+// Answers the descriptor searches of one scan as FindDataDescriptor does,
+// walking each byte of the input at most once in all. It holds every
+// descriptor signature with room that begins from the asking candidate's
+// start up to FSearchedTo, which only grows: no later candidate starts
+// earlier, and each search looks from three bytes before its data start,
+// which lies 31 bytes or more after its candidate's start.
+class TZipFix::TDescriptorIndex {
+public:
+    explicit TDescriptorIndex(const TZipFix& Engine) noexcept : FEngine(Engine) {}
+
+    // The first byte of the descriptor that FindDataDescriptor finds from
+    // DataStart, or -1 when it finds none.
+    std::int64_t Find(std::int64_t CandidateStart, std::int64_t DataStart)
+    {
+        Forget(CandidateStart);
+        const std::int64_t from = DataStart - 3;
+        while (FFirst == FFound.size() || FFound.back() < from) {
+            if (FSearchedTo >= FEngine.FBufferSize)
+                return -1;
+            std::int32_t position = static_cast<std::int32_t>(FSearchedTo + 3);
+            if (!FEngine.FindDataDescriptor(position)) {
+                FSearchedTo = FEngine.FBufferSize;
+                return -1;
+            }
+            FFound.push_back(position);
+            FSearchedTo = std::int64_t{position} + 1;
+        }
+        return *std::lower_bound(FFound.begin() + static_cast<std::ptrdiff_t>(FFirst), FFound.end(), from);
+    }
+
+private:
+    // Drops the signatures before Start, which no search of this candidate
+    // or a later one reaches.
+    void Forget(std::int64_t Start)
+    {
+        while (FFirst < FFound.size() && FFound[FFirst] < Start)
+            ++FFirst;
+        if (FFirst > FFound.size() / 2) {
+            FFound.erase(FFound.begin(), FFound.begin() + static_cast<std::ptrdiff_t>(FFirst));
+            FFirst = 0;
+        }
+        FSearchedTo = std::max(FSearchedTo, Start);
+    }
+
+    const TZipFix& FEngine;
+    std::vector<std::int32_t> FFound;
+    std::size_t FFirst = 0;
+    std::int64_t FSearchedTo = 0;
+};
 
 void TZipFix::ScanArchive()
 {
     if (FHeaderSkip[0] == 0)
         InitSkipTables();
+    TDescriptorIndex descriptors(*this);
     std::int32_t position = 3;
     while (FindLocalHeader(position))
-        position = JudgeCandidate(position);
+        position = JudgeCandidate(position, descriptors);
 }
 
 // Judges the candidate at Start and returns where the next header search begins.
-std::int32_t TZipFix::JudgeCandidate(std::int32_t Start)
+std::int32_t TZipFix::JudgeCandidate(std::int32_t Start, TDescriptorIndex& Descriptors)
 {
     auto record = std::make_unique<TFileInfo>();
     std::memcpy(reinterpret_cast<std::uint8_t*>(static_cast<TCentralFields*>(record.get())) + LocalFieldsOffset,
@@ -293,7 +358,9 @@ std::int32_t TZipFix::JudgeCandidate(std::int32_t Start)
     record->LocalHeaderOffset = static_cast<std::uint32_t>(Start);
 
     std::int64_t entryEnd = 0;
-    if (!PassesTests(*record, Start, entryEnd)) {
+    const bool kept = TakeName(*record, Start) && TakeEntryEnd(*record, Start, Descriptors, entryEnd) &&
+                      entryEnd <= FBufferSize && record->CompressedSize <= record->UncompressedSize;
+    if (!kept) {
         ReportCandidate(record->EntryName, false);
         return Start + 4;
     }
@@ -302,7 +369,9 @@ std::int32_t TZipFix::JudgeCandidate(std::int32_t Start)
     return static_cast<std::int32_t>(entryEnd);
 }
 
-bool TZipFix::PassesTests(TFileInfo& Info, std::int64_t Start, std::int64_t& EntryEnd) const
+// Copies the candidate's name into the record if it passes the name tests;
+// a name that fails them leaves the record's name empty.
+bool TZipFix::TakeName(TFileInfo& Info, std::int64_t Start) const
 {
     const std::int64_t nameLength = Info.FileNameLength;
     if (nameLength == 0 || nameLength > MaxNameLength)
@@ -310,32 +379,33 @@ bool TZipFix::PassesTests(TFileInfo& Info, std::int64_t Start, std::int64_t& Ent
     const std::int64_t nameStart = Start + LocalHeaderSize;
     if (nameStart + nameLength > FBufferSize)
         return false;
-
     const auto* name = FBuffer + nameStart;
+    if (std::any_of(name, name + nameLength, [](std::uint8_t b) { return b < LowestNameByte; }))
+        return false;
     Info.EntryName.assign(reinterpret_cast<const char*>(name), static_cast<std::size_t>(nameLength));
-    if (std::any_of(name, name + nameLength, [](std::uint8_t b) { return b < LowestNameByte; })) {
-        Info.EntryName.clear();
-        return false;
-    }
+    return true;
+}
 
-    const std::int64_t dataStart = nameStart + nameLength + Info.ExtraFieldLength;
-    if (Info.Flags & DataDescriptorFlag) {
-        if (dataStart >= FBufferSize)
-            return false;
-        std::int32_t descriptor = static_cast<std::int32_t>(dataStart);
-        if (!FindDataDescriptor(descriptor))
-            return false;
-        std::memcpy(reinterpret_cast<std::uint8_t*>(static_cast<TCentralFields*>(&Info)) + DescriptorFieldsOffset,
-                    FBuffer + descriptor + 4, DescriptorFieldsSize);
-        EntryEnd = std::int64_t{descriptor} + DataDescriptorSize;
-        if (descriptor < dataStart || descriptor - dataStart != std::int64_t{Info.CompressedSize})
-            return false;
-    } else {
+// Sets EntryEnd past the entry's data, or past its data descriptor, whose
+// values then replace the record's; false when a streamed entry has no
+// descriptor at its data's end.
+bool TZipFix::TakeEntryEnd(TFileInfo& Info, std::int64_t Start, TDescriptorIndex& Descriptors,
+                           std::int64_t& EntryEnd) const
+{
+    const std::int64_t dataStart = Start + LocalHeaderSize + Info.FileNameLength + Info.ExtraFieldLength;
+    if (!(Info.Flags & DataDescriptorFlag)) {
         EntryEnd = dataStart + Info.CompressedSize;
+        return true;
     }
-    if (EntryEnd > FBufferSize)
+    if (dataStart >= FBufferSize)
         return false;
-    return Info.CompressedSize <= Info.UncompressedSize;
+    const std::int64_t descriptor = Descriptors.Find(Start, dataStart);
+    if (descriptor < 0)
+        return false;
+    std::memcpy(reinterpret_cast<std::uint8_t*>(static_cast<TCentralFields*>(&Info)) + DescriptorFieldsOffset,
+                FBuffer + descriptor + 4, DescriptorFieldsSize);
+    EntryEnd = descriptor + DataDescriptorSize;
+    return descriptor >= dataStart && descriptor - dataStart == std::int64_t{Info.CompressedSize};
 }
 
 void TZipFix::ReportCandidate(const String& Filename, bool FileInfoIsOK)
@@ -384,8 +454,7 @@ void TZipFix::WriteArchive()
         return;
     CheckOutputFits(FOutStream->Position());
 
-    for (auto& record : *FFileList)
-        WriteLocalPart(*record);
+    WriteLocalParts();
     const std::int64_t directoryOffset = FOutStream->Position();
     for (const auto& record : *FFileList)
         WriteCentralHeader(*record);
@@ -396,12 +465,25 @@ void TZipFix::WriteArchive()
     WriteBlock(ArchiveComment().data(), static_cast<std::int64_t>(ArchiveComment().size()));
 }
 
-void TZipFix::WriteLocalPart(TFileInfo& Info)
+// Local parts that lie back to back in the input go out in one write.
+void TZipFix::WriteLocalParts()
 {
-    const std::int64_t start = Info.LocalHeaderOffset;
-    Info.LocalHeaderOffset = static_cast<std::uint32_t>(FOutStream->Position());
-    WriteBlock(FBuffer + start, LocalPartLength(Info));
-    Info.ExtraFieldLength = 0;
+    const TFileList& list = *FFileList;
+    for (std::size_t first = 0; first < list.size();) {
+        const std::int64_t runStart = list[first]->LocalHeaderOffset;
+        const std::int64_t outputStart = FOutStream->Position();
+        std::int64_t runEnd = runStart;
+        std::size_t next = first;
+        for (; next < list.size() && list[next]->LocalHeaderOffset == runEnd; ++next) {
+            TFileInfo& info = *list[next];
+            const std::int64_t length = LocalPartLength(info);
+            info.LocalHeaderOffset = static_cast<std::uint32_t>(outputStart + (runEnd - runStart));
+            info.ExtraFieldLength = 0;
+            runEnd += length;
+        }
+        WriteBlock(FBuffer + runStart, runEnd - runStart);
+        first = next;
+    }
 }
 
 void TZipFix::WriteCentralHeader(const TFileInfo& Info)

@@ -70,8 +70,9 @@ public:
 
     // Salvages the archive in SourceFileName into DestFileName.
     void FixFile(const String& SourceFileName, const String& DestFileName);
-    // Salvages the archive held in Source into Dest from its current position.
-    // Exhaustion of the heap is reported as EOutOfMemory by both.
+    // Salvages the archive held in Source into Dest from its current position;
+    // refuses a Dest that is Source itself. Exhaustion of the heap is
+    // reported as EOutOfMemory by both.
     void FixStream(TMemoryStream* Source, TStream* Dest);
 
     const TOnFileFoundEvent& OnFileFound() const noexcept { return FOnFileFound; }
@@ -95,18 +96,21 @@ protected:
     std::int32_t FDescriptorSkip[256] = {};
 
 private:
+    class TDescriptorIndex;
+
     bool FindSignature(std::int32_t& Position, const std::int32_t (&Skip)[256], std::uint32_t Signature,
                        std::int32_t Room) const;
-    std::int32_t JudgeCandidate(std::int32_t Start);
-    bool PassesTests(TFileInfo& Info, std::int64_t Start, std::int64_t& EntryEnd) const;
+    std::int32_t JudgeCandidate(std::int32_t Start, TDescriptorIndex& Descriptors);
+    bool TakeName(TFileInfo& Info, std::int64_t Start) const;
+    bool TakeEntryEnd(TFileInfo& Info, std::int64_t Start, TDescriptorIndex& Descriptors,
+                      std::int64_t& EntryEnd) const;
     void ReportCandidate(const String& Filename, bool FileInfoIsOK);
-    void RunStream(TMemoryStream* Source, TStream* Dest);
     void ReleaseFileList() noexcept;
 
     std::int64_t LocalPartLength(const TFileInfo& Info) const;
     void CheckOutputFits(std::int64_t Start) const;
     void WriteBlock(const void* Data, std::int64_t Count);
-    void WriteLocalPart(TFileInfo& Info);
+    void WriteLocalParts();
     void WriteCentralHeader(const TFileInfo& Info);
     void WriteZip64EndRecords(std::uint64_t Count, std::int64_t DirectorySize, std::int64_t DirectoryOffset);
     void WriteEndRecord(std::uint64_t Count, std::int64_t DirectorySize, std::int64_t DirectoryOffset);

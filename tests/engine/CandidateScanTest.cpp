@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 
 #include "EngineSupport.h"
 
@@ -199,6 +200,225 @@ TEST_P(CandidateScan, ReportsEveryCandidateAndKeepsThoseThatPass)
 
 INSTANTIATE_TEST_SUITE_P(Cases, CandidateScan, testing::ValuesIn(ScanCases()),
                          [](const testing::TestParamInfo<ScanCase>& info) { return std::string(info.param.Name); });
+
+// The candidate rules applied to one candidate after another, with the first
+// signature from each offset on listed beforehand: a plain statement of which
+// candidates are kept, for inputs too long to write out by hand.
+struct PlainOutcome {
+    std::vector<Event> Events;
+    std::vector<std::uint32_t> KeptOffsets;
+};
+
+std::uint32_t Le(const Bytes& input, std::int64_t at, int width)
+{
+    std::uint32_t value = 0;
+    for (int i = width - 1; i >= 0; --i)
+        value = value << 8 | input[static_cast<std::size_t>(at + i)];
+    return value;
+}
+
+// For each offset, the first offset from there on where Signature stands
+// with Room bytes after its first byte; the input size when there is none.
+std::vector<std::int64_t> NextSignatures(const Bytes& input, const Bytes& signature, std::int64_t room)
+{
+    const auto size = static_cast<std::int64_t>(input.size());
+    std::vector<std::int64_t> next(input.size() + 1, size);
+    std::int64_t following = size;
+    for (std::int64_t s = size - room - 1; s >= 0; --s) {
+        if (std::equal(signature.begin(), signature.end(), input.begin() + s))
+            following = s;
+        next[static_cast<std::size_t>(s)] = following;
+    }
+    return next;
+}
+
+PlainOutcome PlainScan(const Bytes& input)
+{
+    const auto size = static_cast<std::int64_t>(input.size());
+    const auto nextHeader = NextSignatures(input, {0x50, 0x4B, 0x03, 0x04}, 30);
+    const auto nextDescriptor = NextSignatures(input, {0x50, 0x4B, 0x07, 0x08}, 16);
+    PlainOutcome outcome;
+    std::int64_t from = 0;
+    while (from < size && nextHeader[static_cast<std::size_t>(from)] < size) {
+        const std::int64_t s = nextHeader[static_cast<std::size_t>(from)];
+        const std::int64_t n = Le(input, s + 26, 2);
+        const std::int64_t dataStart = s + 30 + n + Le(input, s + 28, 2);
+        std::string name;
+        if (n >= 1 && n <= 80 && s + 30 + n <= size)
+            name.assign(input.begin() + s + 30, input.begin() + s + 30 + n);
+        if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<std::uint8_t>(c) < 0x20; }))
+            name.clear();
+        std::int64_t compressed = Le(input, s + 18, 4);
+        std::int64_t uncompressed = Le(input, s + 22, 4);
+        std::int64_t end = dataStart + compressed;
+        bool kept = !name.empty();
+        if (kept && (Le(input, s + 6, 2) & DataDescriptorFlag)) {
+            const std::int64_t d = dataStart < size ? nextDescriptor[static_cast<std::size_t>(dataStart - 3)] : size;
+            kept = d < size;
+            if (kept) {
+                compressed = Le(input, d + 8, 4);
+                uncompressed = Le(input, d + 12, 4);
+                end = d + 16;
+                kept = d - dataStart == compressed;
+            }
+        }
+        kept = kept && end <= size && compressed <= uncompressed;
+        outcome.Events.push_back({name, kept});
+        if (kept)
+            outcome.KeptOffsets.push_back(static_cast<std::uint32_t>(s));
+        from = kept ? end - 3 : s + 4;
+    }
+    return outcome;
+}
+
+LocalHeader StreamedWithExtra(std::string name, std::uint16_t extraLength)
+{
+    LocalHeader header = Streamed(std::move(name));
+    header.ExtraFieldLength = extraLength;
+    return header;
+}
+
+// Inputs that make the descriptor searches of one scan start at falling
+// positions, run far, or find descriptors that belong elsewhere.
+struct DescriptorShape {
+    const char* Name;
+    Bytes Input;
+    std::size_t Kept;
+    std::size_t GivenUp;
+};
+
+void PrintTo(const DescriptorShape& c, std::ostream* out) { *out << c.Name; }
+
+std::vector<DescriptorShape> DescriptorShapes()
+{
+    const auto build = [](const std::function<void(ZipBuilder&)>& steps) {
+        ZipBuilder b;
+        steps(b);
+        return b.Result();
+    };
+    return {
+        {"streamed_headers_without_descriptors",
+         build([](ZipBuilder& b) {
+             for (int i = 0; i < 3000; ++i)
+                 b.Header(Streamed("a"));
+         }),
+         0, 3000},
+        {"streamed_headers_before_one_far_descriptor",
+         build([](ZipBuilder& b) {
+             for (int i = 0; i < 3000; ++i)
+                 b.Header(Streamed("a"));
+             b.Junk(100000).Header(Streamed("last")).Descriptor(0, 0, 0).Junk(1);
+         }),
+         1, 3000},
+        {"every_other_header_announces_a_long_extra_field",
+         build([](ZipBuilder& b) {
+             for (int i = 0; i < 6000; ++i)
+                 b.Header(StreamedWithExtra("a", i % 2 == 0 ? 65535 : 0));
+         }),
+         0, 6000},
+        // Each search from a long extra field's end finds a descriptor far
+        // beyond the one that the next, shorter header's search finds.
+        {"long_extra_fields_between_scattered_descriptors",
+         build([](ZipBuilder& b) {
+             for (int i = 0; i < 6000; ++i) {
+                 b.Header(StreamedWithExtra("a", i % 2 == 0 ? 65535 : 0));
+                 if (i % 50 == 49)
+                     b.Header(Streamed("kept")).Data("1234567").Descriptor(Crc32(ToBytes("1234567")), 7, 7);
+             }
+             b.Junk(70000);
+         }),
+         120, 6000},
+        {"descriptors_inside_other_entries_data",
+         build([](ZipBuilder& b) {
+             ZipBuilder inner;
+             inner.Descriptor(1, 2, 3).Descriptor(4, 0, 5);
+             for (int i = 0; i < 200; ++i)
+                 b.Header(Streamed("s")).StoredEntry("holds-descriptors", inner.Result());
+             b.StreamedEntry("proper", "data").Junk(1);
+         }),
+         201, 200},
+        // Descriptors whose values hold a local-header signature (a
+        // candidate only after a given-up entry), and whose last three bytes
+        // are the first three of the next header.
+        {"headers_overlapping_descriptors",
+         build([](ZipBuilder& b) {
+             for (int i = 0; i < 200; ++i) {
+                 b.Header(Streamed("s")).Data("xy").Descriptor(0x04034B50, 2, 2);
+                 b.Header(Streamed("u")).Data("abc").Descriptor(0x04034B50, 2, 2);
+                 b.Header(Streamed("t")).Data("z").Descriptor(0x1, 1, 0x034B5001);
+                 b.TruncateTo(b.Size() - 3);
+             }
+             b.Junk(40);
+         }),
+         400, 400},
+    };
+}
+
+class DescriptorSearchShape : public testing::TestWithParam<DescriptorShape> {};
+
+TEST_P(DescriptorSearchShape, KeepsWhatThePlainRulesKeep)
+{
+    const DescriptorShape& c = GetParam();
+    EngineProbe engine;
+    std::vector<Event> events;
+    engine.SetOnFileFound(RecordInto(events));
+    const std::vector<TFileInfo> records = engine.ScanRecords(c.Input);
+
+    const PlainOutcome expected = PlainScan(c.Input);
+    EXPECT_EQ(KeptNames(expected.Events).size(), c.Kept);
+    EXPECT_EQ(GivenUpNames(expected.Events).size(), c.GivenUp);
+    EXPECT_EQ(events, expected.Events);
+    std::vector<std::uint32_t> offsets;
+    for (const auto& record : records)
+        offsets.push_back(ByValue(record.LocalHeaderOffset));
+    EXPECT_EQ(offsets, expected.KeptOffsets);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, DescriptorSearchShape, testing::ValuesIn(DescriptorShapes()),
+                         [](const testing::TestParamInfo<DescriptorShape>& info) { return std::string(info.param.Name); });
+
+// Streamed headers, descriptors and loose signature bytes thrown together,
+// so that searches start before, inside and after each other's finds.
+TEST(DescriptorSearchMix, RandomMixesKeepWhatThePlainRulesKeep)
+{
+    std::mt19937 random(20261218);
+    for (int round = 0; round < 40; ++round) {
+        ZipBuilder b;
+        for (int piece = 0; piece < 400; ++piece) {
+            switch (random() % 6) {
+            case 0:
+                b.Header(StreamedWithExtra("s", static_cast<std::uint16_t>(random() % 3 == 0 ? random() % 3000 : 0)));
+                break;
+            case 1:
+                b.Descriptor(random(), random() % 64, random() % 128);
+                break;
+            case 2:
+                b.StreamedEntry("e", std::string(random() % 8, 'd'));
+                break;
+            case 3:
+                b.Raw({0x50, 0x4B, 0x07, 0x08});
+                break;
+            case 4:
+                b.Raw({0x50, 0x4B, 0x03, 0x04});
+                break;
+            default:
+                b.Junk(random() % 40);
+            }
+        }
+        b.Junk(random() % 20);
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        EngineProbe engine;
+        std::vector<Event> events;
+        engine.SetOnFileFound(RecordInto(events));
+        const std::vector<TFileInfo> records = engine.ScanRecords(b.Result());
+        const PlainOutcome expected = PlainScan(b.Result());
+        ASSERT_EQ(events, expected.Events);
+        std::vector<std::uint32_t> offsets;
+        for (const auto& record : records)
+            offsets.push_back(ByValue(record.LocalHeaderOffset));
+        ASSERT_EQ(offsets, expected.KeptOffsets);
+    }
+}
 
 TEST(CandidateRecord, HoldsTheLocalHeaderFieldsAndZeroesElsewhere)
 {

@@ -66,6 +66,39 @@ TEST(FixStream, MissingSourceOrDestRaisesTheEnginesMessageAndChangesNothing)
     }
 }
 
+TEST(FixStream, OneStreamAsSourceAndDestIsRefusedBeforeAnyWriteAndStaysAsItWas)
+{
+    ZipBuilder big;
+    for (int i = 0; i < 48; ++i)
+        big.StoredEntry("entry-" + std::to_string(i), Noise(64 << 10, static_cast<std::uint32_t>(i)));
+    for (const Bytes& input : {ThreeEntries(), big.Result()}) {
+        SCOPED_TRACE(testing::Message() << input.size() << " bytes");
+        TMemoryStream stream;
+        LoadBytes(stream, input);
+        const std::uint8_t* block = stream.Memory();
+        const std::int64_t position = stream.Position();
+        EngineProbe engine;
+        std::vector<Event> events;
+        engine.SetOnFileFound(RecordInto(events));
+        try {
+            engine.FixStream(&stream, &stream);
+            ADD_FAILURE() << "no exception";
+        } catch (const EStreamError& e) {
+            EXPECT_EQ(e.Message(), "The source and the target are one stream");
+        }
+        EXPECT_TRUE(events.empty());
+        EXPECT_EQ(stream.Memory(), block);
+        EXPECT_EQ(stream.Position(), position);
+        EXPECT_EQ(StreamBytes(stream), input);
+        EXPECT_TRUE(engine.HoldsNoRun());
+
+        // The engine runs as before afterwards.
+        TMemoryStream target;
+        engine.FixStream(&stream, &target);
+        EXPECT_EQ(StreamBytes(target), Salvage(input).Output);
+    }
+}
+
 TEST(FixFile, SalvagesIntoTheTargetAndLeavesNoRunBehind)
 {
     TempDir dir;
