@@ -5,6 +5,7 @@
 #include <functional>
 #include <random>
 
+#include "CaseName.h"
 #include "EngineSupport.h"
 
 namespace ziptest {
@@ -199,7 +200,7 @@ TEST_P(CandidateScan, ReportsEveryCandidateAndKeepsThoseThatPass)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CandidateScan, testing::ValuesIn(ScanCases()),
-                         [](const testing::TestParamInfo<ScanCase>& info) { return std::string(info.param.Name); });
+                         CaseName());
 
 // The candidate rules applied to one candidate after another, with the first
 // signature from each offset on listed beforehand: a plain statement of which
@@ -375,7 +376,7 @@ TEST_P(DescriptorSearchShape, KeepsWhatThePlainRulesKeep)
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, DescriptorSearchShape, testing::ValuesIn(DescriptorShapes()),
-                         [](const testing::TestParamInfo<DescriptorShape>& info) { return std::string(info.param.Name); });
+                         CaseName());
 
 // Streamed headers, descriptors and loose signature bytes thrown together,
 // so that searches start before, inside and after each other's finds.
@@ -390,7 +391,7 @@ TEST(DescriptorSearchMix, RandomMixesKeepWhatThePlainRulesKeep)
                 b.Header(StreamedWithExtra("s", static_cast<std::uint16_t>(random() % 3 == 0 ? random() % 3000 : 0)));
                 break;
             case 1:
-                b.Descriptor(random(), random() % 64, random() % 128);
+                b.Descriptor(static_cast<std::uint32_t>(random()), random() % 64, random() % 128);
                 break;
             case 2:
                 b.StreamedEntry("e", std::string(random() % 8, 'd'));

@@ -12,6 +12,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "CaseName.h"
 #include "EngineSupport.h"
 #include "TestFiles.h"
 #include "ZipReader.h"
@@ -176,12 +177,13 @@ TEST(SkipTables, AreFilledDuringTheFirstRunOnly)
 
     // A mark that a second filling would overwrite; a shorter shift than
     // Horspool's is still a correct one.
-    engine.FHeaderSkip['x'] = 1;
-    engine.FDescriptorSkip['x'] = 2;
+    constexpr std::size_t marked = 'x';
+    engine.FHeaderSkip[marked] = 1;
+    engine.FDescriptorSkip[marked] = 2;
     TMemoryStream second;
     engine.FixStream(&source, &second);
-    EXPECT_EQ(engine.FHeaderSkip['x'], 1);
-    EXPECT_EQ(engine.FDescriptorSkip['x'], 2);
+    EXPECT_EQ(engine.FHeaderSkip[marked], 1);
+    EXPECT_EQ(engine.FDescriptorSkip[marked], 2);
     EXPECT_EQ(StreamBytes(second), StreamBytes(first));
 }
 
@@ -291,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(
                               return name;
                           },
                           "EStreamError|Out of memory while expanding memory stream", false, true}),
-    [](const testing::TestParamInfo<SourceFailureCase>& info) { return std::string(info.param.Name); });
+    CaseName());
 
 TEST(FixFile, TargetInAMissingFolderRaisesEFCreateErrorBeforeTheSourceIsOpened)
 {

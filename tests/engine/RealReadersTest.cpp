@@ -3,6 +3,7 @@
 // rebuilds them, and unzip and Python's zipfile must accept every kept entry.
 #include <gtest/gtest.h>
 
+#include "CaseName.h"
 #include "EngineSupport.h"
 #include "TestFiles.h"
 #include "ZipReader.h"
@@ -110,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTripCase{"bsdtar_stored_to_a_pipe", "bsdtar",
                       "bsdtar --format zip --options zip:compression=store -cf - a.txt empty rnd.bin d | cat > ../archive.zip",
                       {"a.txt", "empty", "rnd.bin", "d/"}, {"d/x.txt"}}),
-    [](const testing::TestParamInfo<RoundTripCase>& info) { return std::string(info.param.Name); });
+    CaseName());
 
 } // namespace
 } // namespace ziptest

@@ -5,6 +5,7 @@
 #include <optional>
 #include <random>
 
+#include "CaseName.h"
 #include "EngineSupport.h"
 
 namespace ziptest {
@@ -124,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"start_at_the_size", Search::Header, Place(40, {{0, HeaderSig}}), 40, std::nullopt},
         SearchCase{"start_far_beyond_the_size", Search::Header, Place(40, {{0, HeaderSig}}), INT32_MAX,
                    std::nullopt}),
-    [](const testing::TestParamInfo<SearchCase>& info) { return std::string(info.param.Name); });
+    CaseName());
 
 TEST(SignatureSearchStart, AtOrBeyondTheSizeLeavesThePositionAndReadsNothing)
 {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "CaseName.h"
 #include "CountingHeap.h"
 #include "FaultSupport.h"
 #include "TestFiles.h"
@@ -110,9 +111,7 @@ TEST_P(HandlerFault, RaisingAtAnyEventWritesNothingFreesTheRecordsAndLeavesAReus
 INSTANTIATE_TEST_SUITE_P(Entries, HandlerFault,
                          testing::Values(HandlerFaultCase{"FixStream", Entry::FixStream},
                                          HandlerFaultCase{"FixFile", Entry::FixFile}),
-                         [](const testing::TestParamInfo<HandlerFaultCase>& info) {
-                             return std::string(info.param.Name);
-                         });
+                         CaseName());
 
 } // namespace
 } // namespace faults

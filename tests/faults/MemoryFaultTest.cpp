@@ -9,6 +9,7 @@
 #include <functional>
 #include <string_view>
 
+#include "CaseName.h"
 #include "CountingHeap.h"
 #include "FaultSupport.h"
 
@@ -106,7 +107,7 @@ TEST_P(MemoryExhaustion, AtEveryAllocationOfARunRaisesEOutOfMemoryWritesNothingA
 }
 
 INSTANTIATE_TEST_SUITE_P(Handlers, MemoryExhaustion, testing::Values(SmallHandler, LargeHandler),
-                         [](const testing::TestParamInfo<HandlerCase>& info) { return std::string(info.param.Name); });
+                         CaseName());
 
 
 // The first archive that a process writes: nothing the writer needs may be

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "CaseName.h"
 #include "CountingHeap.h"
 #include "FaultSupport.h"
 
@@ -124,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                     StreamFaultCase{"refused", Fault::Refused, "EWriteError|Stream write error"},
                     StreamFaultCase{"write_raises", Fault::WriteRaises, "EStreamError|the disk went away"},
                     StreamFaultCase{"position_raises", Fault::PositionRaises, "EStreamError|the disk went away"}),
-    [](const testing::TestParamInfo<StreamFaultCase>& info) { return std::string(info.param.Name); });
+    CaseName());
 
 } // namespace
 } // namespace faults

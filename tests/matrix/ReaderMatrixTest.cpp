@@ -7,9 +7,10 @@
 
 #include <sstream>
 
+#include "CaseName.h"
 #include "TestFiles.h"
-#include "ZipReader.h"
 #include "ZipFix.h"
+#include "ZipReader.h"
 
 namespace {
 
@@ -190,6 +191,6 @@ TEST_P(RealReaderMatrix, EveryKeptEntryPassesUnzipPython7zAndBsdtar)
 }
 
 INSTANTIATE_TEST_SUITE_P(Archivers, RealReaderMatrix, testing::ValuesIn(MatrixCases()),
-                         [](const testing::TestParamInfo<MatrixCase>& info) { return std::string(info.param.Name); });
+                         CaseName());
 
 } // namespace

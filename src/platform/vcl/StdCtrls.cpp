@@ -66,7 +66,7 @@ void TLabel::paintEvent(QPaintEvent*)
 {
     static constexpr Qt::Alignment Vertical[] = {Qt::AlignTop, Qt::AlignVCenter, Qt::AlignBottom};
     QPainter painter(this);
-    const int flags = Qt::TextShowMnemonic | Qt::AlignLeft | Vertical[FLayout];
+    const int flags = Qt::TextShowMnemonic | static_cast<int>(Qt::AlignLeft | Vertical[FLayout]);
     style()->drawItemText(&painter, rect(), flags, palette(), isEnabled(), DisplayText(FCaption), foregroundRole());
 }
 

@@ -79,14 +79,16 @@ String TTBItem::ShownCaption() const
 {
     if (FCaption)
         return *FCaption;
-    return FAction ? FAction->Caption() : String();
+    const TAction* action = FAction;
+    return action ? action->Caption() : String();
 }
 
 String TTBItem::ShownHint() const
 {
     if (FHint)
         return *FHint;
-    return FAction ? FAction->Hint() : String();
+    const TAction* action = FAction;
+    return action ? action->Hint() : String();
 }
 
 QChar TTBItem::AccessKey() const
@@ -106,7 +108,8 @@ void TTBItem::SyncWithAction()
 {
     setText(DisplayText(ShownCaption()));
     setToolTip(DisplayText(GetShortHint(ShownHint())));
-    setEnabled(!FAction || FAction->Enabled());
+    const TAction* action = FAction;
+    setEnabled(!action || action->Enabled());
     UpdateImage();
 }
 
