@@ -5,6 +5,7 @@
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QTest>
+#include <QtMath>
 #include <gtest/gtest.h>
 
 #include "GuiTestSupport.h"
@@ -357,6 +358,101 @@ TEST_F(MainWindow, TheLogoIsScaledIntoItsAreaWithItsProportions)
     EXPECT_EQ(picture.height(), logo.height());
     EXPECT_EQ(picture.width(), logo.height() * 220 / 55);
     EXPECT_EQ(picture.left(), (logo.width() - picture.width()) / 2);
+}
+
+// The window as a screen of Scale device pixels per pixel shows it, where
+// a panel's edges fall between device pixels.
+QImage Rendered(QWidget& Window, qreal Scale)
+{
+    QImage image((QSizeF(Window.size()) * Scale).toSize(), QImage::Format_RGB32);
+    image.setDevicePixelRatio(Scale);
+    image.fill(Qt::red);
+    Window.render(&image);
+    return image;
+}
+
+// The device pixels of a rectangle of Control, as the platform scales it:
+// each edge rounded to the nearest pixel boundary.
+QRect DeviceRect(const QWidget& Control, const QRect& Area, qreal Scale)
+{
+    const QRectF scaled(QPointF(Control.mapTo(Control.window(), Area.topLeft())) * Scale, QSizeF(Area.size()) * Scale);
+    return {QPoint(qRound(scaled.left()), qRound(scaled.top())),
+            QPoint(qRound(scaled.right()) - 1, qRound(scaled.bottom()) - 1)};
+}
+
+TEST_F(MainWindow, TheBevelsRunUnbrokenRoundTheLogosAtEveryScale)
+{
+    Main()->actAbout->Execute();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(About()));
+    using Role = QPalette::ColorRole;
+    const struct {
+        const char* Name;
+        TPanel* Panel;
+        Role Top, Left, Bottom, Right; // the colour of an unbroken line on each side
+    } frames[] = {
+        {"strip", Main()->Panel1, QPalette::Dark, QPalette::Dark, QPalette::Dark, QPalette::Dark},
+        {"about box logo", About()->Panel2, QPalette::Dark, QPalette::Dark, QPalette::Light, QPalette::Light},
+    };
+    for (qreal scale : {1.0, 1.25, 1.5, 2.0}) {
+        for (const auto& f : frames) {
+            SCOPED_TRACE(std::string(f.Name) + " at scale " + std::to_string(scale));
+            const QImage image = Rendered(*f.Panel->window(), scale);
+            const QPalette& colours = f.Panel->palette();
+            const QRect outer = DeviceRect(*f.Panel, f.Panel->rect(), scale);
+            const QRect inner = DeviceRect(*f.Panel, f.Panel->contentsRect(), scale);
+            ASSERT_GE(inner.top() - outer.top(), qFloor(2 * scale)) << "a frame of two pixels";
+
+            int strays = 0;
+            for (int y = outer.top(); y <= outer.bottom(); ++y)
+                for (int x = outer.left(); x <= outer.right(); ++x) {
+                    const QRgb seen = image.pixel(x, y);
+                    strays += !inner.contains(x, y) && seen != colours.color(QPalette::Dark).rgb() &&
+                              seen != colours.color(QPalette::Light).rgb() &&
+                              seen != colours.color(QPalette::Window).rgb();
+                }
+            EXPECT_EQ(strays, 0) << "pixels of the contents in the frame";
+            int leaks = 0;
+            for (int x = inner.left(); x <= inner.right(); ++x)
+                for (int y : {inner.top(), inner.bottom()})
+                    leaks += image.pixel(x, y) == colours.color(QPalette::Dark).rgb();
+            for (int y = inner.top(); y <= inner.bottom(); ++y)
+                for (int x : {inner.left(), inner.right()})
+                    leaks += image.pixel(x, y) == colours.color(QPalette::Dark).rgb();
+            EXPECT_EQ(leaks, 0) << "pixels of the frame at the edge of the contents";
+
+            // Along each side every line of the frame keeps one colour from
+            // corner to corner, and one of them has the side's colour.
+            const auto lines = [&](int From, int To, bool Rows) {
+                std::vector<QRgb> colour;
+                for (int line = From; line <= To; ++line) {
+                    const auto at = [&](int along) { return Rows ? image.pixel(along, line) : image.pixel(line, along); };
+                    const int first = Rows ? inner.left() : inner.top();
+                    const int last = Rows ? inner.right() : inner.bottom();
+                    bool even = true;
+                    for (int along = first; along <= last && even; ++along)
+                        even = at(along) == at(first);
+                    colour.push_back(even ? at(first) : 0);
+                }
+                return colour;
+            };
+            const struct {
+                const char* Side;
+                std::vector<QRgb> Lines;
+                Role Colour;
+            } sides[] = {
+                {"top", lines(outer.top(), inner.top() - 1, true), f.Top},
+                {"bottom", lines(inner.bottom() + 1, outer.bottom(), true), f.Bottom},
+                {"left", lines(outer.left(), inner.left() - 1, false), f.Left},
+                {"right", lines(inner.right() + 1, outer.right(), false), f.Right},
+            };
+            for (const auto& side : sides) {
+                EXPECT_EQ(std::count(side.Lines.begin(), side.Lines.end(), 0u), 0) << side.Side << ": a broken line";
+                EXPECT_NE(std::find(side.Lines.begin(), side.Lines.end(), colours.color(side.Colour).rgb()),
+                          side.Lines.end())
+                    << side.Side << ": no line of the bevel's colour";
+            }
+        }
+    }
 }
 
 TEST_F(MainWindow, ExitClosesTheMainWindowAndEndsTheLoopEvenWithTheAboutBoxShowing)

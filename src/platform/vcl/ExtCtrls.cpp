@@ -1,6 +1,9 @@
 #include "ExtCtrls.h"
 
+#include <QImage>
 #include <QPainter>
+#include <qdrawutil.h>
+#include <vector>
 
 // ---- TPanel ------------------------------------------------------------------------
 
@@ -8,26 +11,59 @@ namespace {
 
 constexpr int SingleBorderWidth = 2;
 
-// Draws Width rings of a 3-D edge inside Area and leaves Area inside them.
-void DrawEdge(QPainter& Painter, QRect& Area, const QColor& TopLeft, const QColor& BottomRight, int Width = 1)
+// The device pixels that the platform gives a control of Area: it rounds
+// each scaled edge to the nearest pixel boundary.
+QRect DevicePixels(const QTransform& ToDevice, const QRect& Area)
 {
-    for (int ring = 0; ring < Width && Area.width() > 0 && Area.height() > 0; ++ring) {
-        Painter.setPen(TopLeft);
-        Painter.drawLine(Area.topLeft(), Area.topRight());
-        Painter.drawLine(Area.topLeft(), Area.bottomLeft());
-        Painter.setPen(BottomRight);
-        Painter.drawLine(Area.bottomLeft(), Area.bottomRight());
-        Painter.drawLine(Area.topRight(), Area.bottomRight());
-        Area.adjust(1, 1, -1, -1);
-    }
+    const QRectF mapped = ToDevice.mapRect(QRectF(Area));
+    return QRect(QPoint(qRound(mapped.left()), qRound(mapped.top())),
+                 QPoint(qRound(mapped.right()) - 1, qRound(mapped.bottom()) - 1));
 }
 
-void DrawBevel(QPainter& Painter, QRect& Area, TPanel::TBevelCut Bevel, int Width, const QPalette& Palette)
+// One ring of a 3-D edge, Width pixels wide.
+struct TEdgeRing {
+    int Width;
+    QColor TopLeft;
+    QColor BottomRight;
+};
+
+// Paints the rings from the outside of Control in, with the platform's shade
+// panel, in whole device pixels: every ring pixel of the layout becomes as
+// many device pixels as the contents leave free on the narrowest side, so the
+// rings never reach under the contents. The shade panel draws its lines where
+// it is told, astride device pixels at a fractional scale (or rounds them by
+// the device's ratio, in later Qt), so it draws on a canvas of device pixels.
+void PaintEdge(QPainter& Painter, const QWidget& Control, const std::vector<TEdgeRing>& Rings)
 {
-    if (Bevel == TPanel::bvRaised)
-        DrawEdge(Painter, Area, Palette.color(QPalette::Light), Palette.color(QPalette::Dark), Width);
-    else if (Bevel == TPanel::bvLowered)
-        DrawEdge(Painter, Area, Palette.color(QPalette::Dark), Palette.color(QPalette::Light), Width);
+    int frame = 0;
+    for (const TEdgeRing& ring : Rings)
+        frame += ring.Width;
+    if (frame == 0)
+        return;
+    const QTransform toDevice = Painter.deviceTransform();
+    const QRect area = DevicePixels(toDevice, Control.rect());
+    const QRect contents = DevicePixels(toDevice, Control.rect().marginsRemoved(QMargins(frame, frame, frame, frame)));
+    const int narrowest = std::min({contents.left() - area.left(), contents.top() - area.top(),
+                                    area.right() - contents.right(), area.bottom() - contents.bottom()});
+    const int unit = std::max(1, narrowest / frame);
+
+    QImage canvas(area.size(), QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    QPainter onCanvas(&canvas);
+    QRect inside = canvas.rect();
+    for (const TEdgeRing& ring : Rings) {
+        const int width = std::min(ring.Width * unit, std::min(inside.width(), inside.height()) / 2);
+        if (width <= 0)
+            break;
+        QPalette colours;
+        colours.setColor(QPalette::Dark, ring.TopLeft);
+        colours.setColor(QPalette::Light, ring.BottomRight);
+        qDrawShadePanel(&onCanvas, inside, colours, true, width);
+        inside.adjust(width, width, -width, -width);
+    }
+    onCanvas.end();
+    Painter.setWorldTransform(toDevice.inverted());
+    Painter.drawImage(area.topLeft(), canvas);
 }
 
 } // namespace
@@ -83,17 +119,26 @@ void TPanel::UpdateFrame()
     update();
 }
 
+// The single border is two sunken rings like the platform's window panel;
+// then the outer and the inner bevel.
 void TPanel::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
-    QRect area = rect();
     const QPalette& colours = palette();
+    const QColor dark = colours.color(QPalette::Dark);
+    const QColor light = colours.color(QPalette::Light);
+    std::vector<TEdgeRing> rings;
     if (FBorderStyle == bsSingle) {
-        DrawEdge(painter, area, colours.color(QPalette::Dark), colours.color(QPalette::Light));
-        DrawEdge(painter, area, colours.color(QPalette::Shadow), colours.color(QPalette::Midlight));
+        rings.push_back({1, dark, light});
+        rings.push_back({1, colours.color(QPalette::Shadow), colours.color(QPalette::Midlight)});
     }
-    DrawBevel(painter, area, FBevelOuter, FBevelWidth, colours);
-    DrawBevel(painter, area, FBevelInner, FBevelWidth, colours);
+    for (const TBevelCut bevel : {FBevelOuter, FBevelInner}) {
+        if (bevel == bvRaised)
+            rings.push_back({FBevelWidth, light, dark});
+        else if (bevel == bvLowered)
+            rings.push_back({FBevelWidth, dark, light});
+    }
+    QPainter painter(this);
+    PaintEdge(painter, *this, rings);
 }
 
 // ---- TImage --------------------------------------------------------------------------
