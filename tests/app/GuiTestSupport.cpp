@@ -99,7 +99,9 @@ void SendAltLetter(QWidget& Window, Qt::Key Letter)
 {
     QPointer<QWidget> target = Window.focusWidget() ? Window.focusWidget() : &Window;
     QTest::keyPress(target.data(), Qt::Key_Alt, Qt::AltModifier);
-    QTest::keyClick(target.data(), Letter, Qt::AltModifier);
+    // A letter key is named by its upper-case character, in any script.
+    const QString text = QString(QChar(static_cast<char16_t>(Letter))).toLower();
+    QTest::sendKeyEvent(QTest::Click, target.data(), Letter, text, Qt::AltModifier);
     if (target)
         QTest::keyRelease(target.data(), Qt::Key_Alt, Qt::AltModifier);
 }

@@ -64,7 +64,8 @@ struct MessageBoxSeen {
 };
 ModalDriver::Step AcceptMessageBox(MessageBoxSeen& Seen);
 
-// Alt with a letter as a keyboard sends it: Alt pressed, the letter, Alt released.
+// Alt with a letter of any script as a keyboard sends it: Alt pressed, the
+// letter, Alt released.
 void SendAltLetter(QWidget& Window, Qt::Key Letter);
 // Alt pressed and released alone.
 void SendAltAlone(QWidget& Window);

@@ -212,6 +212,29 @@ TEST_F(MainWindow, AltWithAButtonsLetterRunsItAtOnce)
     EXPECT_FALSE(Main()->isVisible());
 }
 
+TEST_F(MainWindow, AnAccessLetterBeyondAsciiRunsItsButton)
+{
+    const struct {
+        const char* Caption;
+        int Key;
+    } cases[] = {
+        {"&\xC3\x84rger", Qt::Key_Adiaeresis},          // UTF-8
+        {"&\xC4rger", Qt::Key_Adiaeresis},                // Windows-1252
+        {"\xC3\xA9t\xC3\xA9 &\xC3\xA9t\xC3\xA9", Qt::Key_Eacute}, // lower case
+        {"&\xD0\x9F\xD0\xBE\xD0\xBC\xD0\xBE\xD1\x89\xD1\x8C", 0x41F}, // Cyrillic
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Caption);
+        Main()->memLog->Clear();
+        Main()->TBItem3->SetCaption(c.Caption);
+        EXPECT_EQ(Main()->TBItem3->AccessKey(), c.Key);
+        SendAltLetter(*Main(), Qt::Key_H);
+        EXPECT_EQ(LogLines(*Main()->memLog), Lines{});
+        SendAltLetter(*Main(), static_cast<Qt::Key>(c.Key));
+        EXPECT_EQ(LogLines(*Main()->memLog), HelpLines);
+    }
+}
+
 TEST_F(MainWindow, AltWithAnyOtherLetterOpensNoMenuAndRunsNothing)
 {
     for (Qt::Key letter : {Qt::Key_F, Qt::Key_A, Qt::Key_Q}) {

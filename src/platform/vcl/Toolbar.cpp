@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLayout>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
@@ -11,20 +12,23 @@
 
 namespace {
 
+// A letter of any script: Qt names such a key by its upper-case character.
+bool IsLetter(const QKeyEvent& Key)
+{
+    const int key = Key.key();
+    return key > 0 && key < Qt::Key_Escape && QChar::isLetter(static_cast<char32_t>(key));
+}
+
 bool IsAltLetter(const QKeyEvent& Key)
 {
     const auto modifiers = Key.modifiers();
-    return Key.key() >= Qt::Key_A && Key.key() <= Qt::Key_Z && (modifiers & Qt::AltModifier) &&
-           !(modifiers & (Qt::ControlModifier | Qt::MetaModifier));
+    return IsLetter(Key) && (modifiers & Qt::AltModifier) && !(modifiers & (Qt::ControlModifier | Qt::MetaModifier));
 }
 
 bool IsPlainLetter(const QKeyEvent& Key)
 {
-    return Key.key() >= Qt::Key_A && Key.key() <= Qt::Key_Z &&
-           !(Key.modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier));
+    return IsLetter(Key) && !(Key.modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier));
 }
-
-QChar LetterOf(const QKeyEvent& Key) { return QChar(u'A' + (Key.key() - Qt::Key_A)); }
 
 } // namespace
 
@@ -91,17 +95,10 @@ String TTBItem::ShownHint() const
     return action ? action->Hint() : String();
 }
 
-QChar TTBItem::AccessKey() const
+int TTBItem::AccessKey() const
 {
-    const String caption = ShownCaption();
-    for (std::size_t at = 0; at + 1 < caption.size(); ++at) {
-        if (caption[at] != '&')
-            continue;
-        if (caption[at + 1] != '&')
-            return QChar(static_cast<char16_t>(caption[at + 1])).toUpper();
-        ++at;
-    }
-    return {};
+    const QKeySequence mnemonic = QKeySequence::mnemonic(DisplayText(ShownCaption()));
+    return mnemonic.isEmpty() ? 0 : mnemonic[0].key();
 }
 
 void TTBItem::SyncWithAction()
@@ -238,7 +235,7 @@ bool TTBToolbar::FilterKey(QKeyEvent& Key)
     }
     FAltAlone = false;
     if (IsAltLetter(Key)) {
-        RunAccessKey(LetterOf(Key));
+        RunAccessKey(Key.key());
         return true;
     }
     if (Key.key() == Qt::Key_F10 && (Key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
@@ -278,12 +275,12 @@ bool TTBToolbar::KeyboardModeKey(QKeyEvent& Key)
         return true;
     default:
         if (IsPlainLetter(Key))
-            RunAccessKey(LetterOf(Key));
+            RunAccessKey(Key.key());
         return true;
     }
 }
 
-void TTBToolbar::RunAccessKey(QChar Letter)
+void TTBToolbar::RunAccessKey(int Letter)
 {
     for (TTBItem* item : Items()) {
         if (item->isVisible() && item->AccessKey() == Letter && item->isEnabled()) {

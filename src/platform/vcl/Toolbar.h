@@ -45,8 +45,9 @@ public:
 
     // The caption shown: the item's own, else its action's.
     String ShownCaption() const;
-    // The upper-case letter after the caption's "&", or a null character.
-    QChar AccessKey() const;
+    // The key of the caption's access letter, the one after its "&", as the
+    // platform reads it; 0 when there is none.
+    int AccessKey() const;
     // Drawn highlighted while the toolbar's keyboard mode selects it.
     void SetSelected(bool Selected);
     void UpdateImage();
@@ -109,7 +110,7 @@ private:
     bool FilterKey(QKeyEvent& Key);
     bool FilterKeyRelease(QKeyEvent& Key);
     bool KeyboardModeKey(QKeyEvent& Key);
-    void RunAccessKey(QChar Letter);
+    void RunAccessKey(int Letter);
     void Run(TTBItem* Item);
     void EnterKeyboardMode();
     void LeaveKeyboardMode();
