@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# Times salvage-file against dd, and Info-ZIP's zip -FF for comparison, on
-# three generated inputs: interleaved rounds with the page cache warm, then a
-# table of medians, ratios with their targets, and salvage-file's peak memory.
+# Times salvage-file in interleaved rounds with the page cache warm, on two
+# groups of generated inputs, and prints medians of pairwise ratios:
+#   floor   salvage-file against read-floor (one read of the input into one
+#           block, and one write of it for archives), with dd and Info-ZIP's
+#           zip -FF beside them for comparison;
+#   search  salvage-file on runs of streamed headers whose descriptors are
+#           missing, against salvage-file on 64 MiB of random bytes.
 #   BENCH_DIR  scratch folder for inputs and outputs (default /tmp/quorvant-bench)
 #   ROUNDS     measured rounds (default 7)
 set -euo pipefail
@@ -12,27 +16,40 @@ bench_dir=${BENCH_DIR:-/tmp/quorvant-bench}
 rounds=${ROUNDS:-7}
 build_dir=$repo/build-bench
 driver=$build_dir/bench/salvage-file
+floor=$build_dir/bench/read-floor
 mib=$((1 << 20))
+streamed_count=$((64 * mib / 31))
 
-# The inputs: their kind, generator arguments and salvage-file's expected summary;
-# the ratio targets are in print_table.
-inputs=(cut-2000x256KiB.zip cut-random-512MiB.bin cut-60000x1KiB.zip)
+# The inputs: their group, kind, generator arguments and salvage-file's
+# expected summary; the ratio targets are in print_tables.
+floor_inputs=(cut-2000x256KiB.zip cut-random-512MiB.bin cut-60000x1KiB.zip)
+search_reference=random-64MiB.bin
+search_inputs=(streamed-64MiB.bin streamed-64MiB-descriptor-at-end.bin streamed-64MiB-long-extras.bin)
+inputs=("${floor_inputs[@]}" "$search_reference" "${search_inputs[@]}")
 declare -A kind=([cut-2000x256KiB.zip]=archive [cut-random-512MiB.bin]=random [cut-60000x1KiB.zip]=archive)
 declare -A make_args=(
   [cut-2000x256KiB.zip]="archive --entries 2000 --entry-size 262144"
   [cut-random-512MiB.bin]="random --size $((512 * mib))"
   [cut-60000x1KiB.zip]="archive --entries 60000 --entry-size 1024"
+  [random-64MiB.bin]="random --size $((64 * mib))"
+  [streamed-64MiB.bin]="streamed --size $((64 * mib))"
+  [streamed-64MiB-descriptor-at-end.bin]="streamed --size $((64 * mib)) --descriptor-at-end"
+  [streamed-64MiB-long-extras.bin]="streamed --size $((64 * mib)) --long-extra-every 2"
 )
 declare -A expected=(
   [cut-2000x256KiB.zip]="Recovered 2000 out of 2000 files."
   [cut-random-512MiB.bin]="Recovered 0 out of 0 files."
   [cut-60000x1KiB.zip]="Recovered 60000 out of 60000 files."
+  [random-64MiB.bin]="Recovered 0 out of 0 files."
+  [streamed-64MiB.bin]="Recovered 0 out of $streamed_count files."
+  [streamed-64MiB-descriptor-at-end.bin]="Recovered 1 out of $streamed_count files."
+  [streamed-64MiB-long-extras.bin]="Recovered 0 out of $streamed_count files."
 )
 
-build_driver() {
+build_programs() {
   cmake -S "$repo" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release \
     -DQUORVANT_BUILD_APP=OFF -DQUORVANT_BUILD_TESTS=OFF >/dev/null
-  cmake --build "$build_dir" -j "$(nproc)" --target salvage-file >/dev/null
+  cmake --build "$build_dir" -j "$(nproc)" --target salvage-file read-floor >/dev/null
 }
 
 free_bytes() { df --output=avail -B1 "$1" | tail -n 1; }
@@ -59,13 +76,20 @@ make_inputs() {
   done
 }
 
-# Sets cmd to one of the three commands for an input; outputs go to the
-# scratch folder, and zip -FF reads its answers from a file of "y" lines.
+# Sets cmd to one of the commands for an input; outputs go to the scratch
+# folder, and zip -FF reads its answers from a file of "y" lines.
 command_for() {
   local tool=$1 name=$2 in=$bench_dir/$2
   answers=/dev/null
   case $tool in
     salvage) cmd=("$driver" "$in" "$bench_dir/out-salvage.zip") ;;
+    floor)
+      if [[ ${kind[$name]} == random ]]; then
+        cmd=("$floor" "$in")
+      else
+        cmd=("$floor" "$in" "$bench_dir/out-floor")
+      fi
+      ;;
     dd)
       if [[ ${kind[$name]} == random ]]; then
         cmd=(dd if="$in" of=/dev/null bs=1M)
@@ -81,8 +105,8 @@ command_for() {
 }
 
 # One run from a clean start (old outputs removed, dirty pages written): its
-# wall time in microseconds, peak RSS in KiB and exit status are appended to
-# the results; its stdout is kept for the summary line.
+# round, wall time in microseconds, peak RSS in KiB and exit status are
+# appended to the results; its stdout is kept for the summary line.
 measure() {
   local tool=$1 name=$2 start end status=0 rss
   command_for "$tool" "$name"
@@ -93,7 +117,7 @@ measure() {
     status=$?
   end=${EPOCHREALTIME/./}
   rss=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$bench_dir/time.log")
-  echo "$name $tool $((end - start)) $rss $status" >>"$results"
+  echo "$round $name $tool $((end - start)) $rss $status" >>"$results"
 }
 
 check_summary() {
@@ -105,46 +129,78 @@ check_summary() {
   fi
 }
 
-print_table() {
-  python3 - "$results" "$bench_dir" <<'PY'
+# One round: salvage-file and what it is compared with, in an order that
+# alternates from round to round.
+run_round() {
+  local name tool
+  for name in "${floor_inputs[@]}"; do
+    if ((round % 2)); then tools=(floor salvage dd zip); else tools=(salvage floor zip dd); fi
+    for tool in "${tools[@]}"; do measure "$tool" "$name"; done
+    [[ $round != 0 ]] || check_summary "$name"
+  done
+  if ((round % 2)); then names=("$search_reference" "${search_inputs[@]}"); else names=("${search_inputs[@]}" "$search_reference"); fi
+  for name in "${names[@]}"; do
+    measure salvage "$name"
+    [[ $round != 0 ]] || check_summary "$name"
+  done
+}
+
+print_tables() {
+  python3 - "$results" "$bench_dir" "$search_reference" <<'PY'
 import collections, os, statistics, sys
 
-results, bench_dir = sys.argv[1], sys.argv[2]
-targets = {"cut-2000x256KiB.zip": (1.3, 1.1), "cut-random-512MiB.bin": (5, 3), "cut-60000x1KiB.zip": (2, 1.5)}
-runs = collections.defaultdict(list)
+results, bench_dir, reference = sys.argv[1], sys.argv[2], sys.argv[3]
+floor_targets = {"cut-2000x256KiB.zip": 1.25, "cut-random-512MiB.bin": 1.25, "cut-60000x1KiB.zip": 1.25}
+search_targets = {"streamed-64MiB.bin": 3, "streamed-64MiB-descriptor-at-end.bin": 3, "streamed-64MiB-long-extras.bin": 3}
+runs = collections.defaultdict(dict)
 for line in open(results):
-    name, tool, micros, rss, status = line.split()
-    runs[name, tool].append((int(micros) / 1e6, int(rss) / 1024, int(status)))
+    round_, name, tool, micros, rss, status = line.split()
+    runs[name, tool][int(round_)] = (int(micros) / 1e6, int(rss) / 1024, int(status))
 
-def median(name, tool, column=0):
-    return statistics.median(run[column] for run in runs[name, tool])
+def seconds(name, tool):
+    return statistics.median(run[0] for run in runs[name, tool].values())
 
-def verdict(ratio, engine, beyond):
-    return "ok" if ratio <= beyond else ("engine" if ratio <= engine else "SLOW")
+def ratios(name, tool, other_name, other_tool):
+    mine, other = runs[name, tool], runs[other_name, other_tool]
+    return [mine[r][0] / other[r][0] for r in sorted(mine) if r in other]
 
-row = "{:<22} {:>8} {:>9} {:>7} {:>6} {:>9} {:>7} {:>8} {:>9} {:>8} {:>9}"
-print(row.format("input", "size MiB", "salvage s", "dd s", "ratio", "target", "verdict", "best", "zip -FF s",
-                 "RSS MiB", "bound MiB"))
-for name, (engine, beyond) in targets.items():
-    size = os.path.getsize(os.path.join(bench_dir, name)) / 2**20
-    salvage, dd, zip_ff = (median(name, tool) for tool in ("salvage", "dd", "zip"))
-    ratio = salvage / dd
-    best = min(run[0] for run in runs[name, "salvage"]) / min(run[0] for run in runs[name, "dd"])
-    rss = max(run[1] for run in runs[name, "salvage"])
-    bound = size + 16
-    zip_failed = any(run[2] for run in runs[name, "zip"])
-    print(row.format(name, "%.1f" % size, "%.3f" % salvage, "%.3f" % dd, "%.2f" % ratio, "%s/%s" % (engine, beyond),
-                     verdict(ratio, engine, beyond), "%.2f" % best, "%.3f%s" % (zip_ff, "!" if zip_failed else ""),
-                     "%.1f%s" % (rss, "" if rss <= bound else "!"), "%.1f" % bound))
+def size_mib(name):
+    return os.path.getsize(os.path.join(bench_dir, name)) / 2**20
+
+def memory(name):
+    rss = max(run[1] for run in runs[name, "salvage"].values())
+    bound = size_mib(name) + 16
+    return "%.1f%s" % (rss, "" if rss <= bound else "!"), "%.1f" % bound
+
+def ratio_cells(values, target):
+    ratio = statistics.median(values)
+    return "%.2f" % ratio, "%.2f-%.2f" % (min(values), max(values)), "%g" % target, "ok" if ratio <= target else "SLOW"
+
+row = "{:<38} {:>8} {:>9} {:>7} {:>6} {:>10} {:>6} {:>7} {:>6} {:>9} {:>8} {:>9}"
+print(row.format("input", "size MiB", "salvage s", "floor s", "ratio", "spread", "target", "verdict", "dd s",
+                 "zip -FF s", "RSS MiB", "bound MiB"))
+for name, target in floor_targets.items():
+    zip_failed = any(run[2] for run in runs[name, "zip"].values())
+    print(row.format(name, "%.1f" % size_mib(name), "%.3f" % seconds(name, "salvage"), "%.3f" % seconds(name, "floor"),
+                     *ratio_cells(ratios(name, "salvage", name, "floor"), target), "%.3f" % seconds(name, "dd"),
+                     "%.3f%s" % (seconds(name, "zip"), "!" if zip_failed else ""), *memory(name)))
 print()
-print("verdict: ok = within both targets, engine = within the engine's target only, SLOW = within neither;")
-print("best = fastest salvage / fastest dd; ! after zip -FF: it exited non-zero; ! after RSS: over the bound.")
+row = "{:<38} {:>8} {:>9} {:>9} {:>6} {:>10} {:>6} {:>7} {:>8} {:>9}"
+print(row.format("input", "size MiB", "salvage s", "random s", "ratio", "spread", "target", "verdict", "RSS MiB",
+                 "bound MiB"))
+for name, target in search_targets.items():
+    print(row.format(name, "%.1f" % size_mib(name), "%.3f" % seconds(name, "salvage"),
+                     "%.3f" % seconds(reference, "salvage"),
+                     *ratio_cells(ratios(name, "salvage", reference, "salvage"), target), *memory(name)))
+print()
+print("ratio = median over the rounds of salvage / floor (salvage / salvage on %s in the second table)," % reference)
+print("spread = the lowest and highest of those ratios; ! after zip -FF: it exited non-zero; ! after RSS: over the bound.")
 PY
 }
 
 mkdir -p "$bench_dir"
 bash "$repo/scripts/install-deps.sh" build-essential cmake python3 time zip
-build_driver
+build_programs
 check_free_space
 make_inputs
 printf "y\n%.0s" {1..1000} >"$bench_dir/answers"
@@ -153,23 +209,20 @@ results=$bench_dir/results
 failed=0
 
 echo "bench: warm-up"
-for name in "${inputs[@]}"; do
-  cat "$bench_dir/$name" >/dev/null
-  for tool in salvage dd zip; do measure "$tool" "$name"; done
-  check_summary "$name"
-done
+for name in "${inputs[@]}"; do cat "$bench_dir/$name" >/dev/null; done
+round=0
+run_round
 : >"$results"
 
 for ((round = 1; round <= rounds; round++)); do
   echo "bench: round $round of $rounds"
-  for name in "${inputs[@]}"; do
-    for tool in salvage dd zip; do measure "$tool" "$name"; done
-  done
+  run_round
 done
 rm -f "$bench_dir"/out-*
 
 echo
-echo "Medians of $rounds interleaved rounds; ratio = salvage / dd (a dd copy, or a dd read for the random"
-echo "bytes); target = engine's / stricter; RSS = salvage-file's largest peak; bound = input size + 16 MiB."
-print_table
+echo "Medians of $rounds interleaved rounds; floor = read-floor (a read, and for archives a write, of the"
+echo "whole input); dd = a dd copy, or a dd read for the random bytes; RSS = salvage-file's largest peak;"
+echo "bound = input size + 16 MiB."
+print_tables
 exit "$failed"

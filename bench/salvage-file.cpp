@@ -2,39 +2,63 @@
 // entry lines and its summary, for benchmarks and comparisons with other tools.
 #include <cstdio>
 #include <exception>
-#include <string>
 
+#include "RepairLog.h"
 #include "ZipFix.h"
 
 namespace {
 
+// Gathers the log's lines and hands them to standard output in large pieces.
 class EntryLog {
 public:
+    EntryLog() { FPending.reserve(PieceSize + 256); }
+
     void FileFound(const String& Filename, bool FileInfoIsOK)
     {
         ++FFileCount;
         if (FileInfoIsOK)
             ++FRecoveredCount;
-        Put(FileInfoIsOK ? "Recovered OK:\t" : "Corrupted file:\t");
-        Put(Filename.empty() ? String("Unknown Filename") : Filename);
-        Put("\n");
+        repairlog::AppendEntryLine(FPending, Filename, FileInfoIsOK);
+        FPending += '\n';
+        if (FPending.size() >= PieceSize)
+            Put();
     }
 
-    void Summary()
+    // The summary line after everything gathered; false when standard output refuses it.
+    bool Finish()
     {
-        Put("Recovered " + std::to_string(FRecoveredCount) + " out of " + std::to_string(FFileCount) + " files.\n");
+        FPending += repairlog::SummaryLine(FRecoveredCount, FFileCount);
+        FPending += '\n';
+        Put();
+        return !FFailed && std::fflush(stdout) == 0;
+    }
+
+    // Hands on what is gathered, for a message on standard error to follow it.
+    void Flush()
+    {
+        Put();
+        std::fflush(stdout);
     }
 
 private:
-    static void Put(const String& Text) { std::fwrite(Text.data(), 1, Text.size(), stdout); }
+    static constexpr std::size_t PieceSize = std::size_t{1} << 20;
 
+    void Put()
+    {
+        if (!FPending.empty() && std::fwrite(FPending.data(), 1, FPending.size(), stdout) != FPending.size())
+            FFailed = true;
+        FPending.clear();
+    }
+
+    String FPending;
     long long FRecoveredCount = 0;
     long long FFileCount = 0;
+    bool FFailed = false;
 };
 
-int Fail(const String& Message)
+int Fail(EntryLog& Log, const String& Message)
 {
-    std::fflush(stdout);
+    Log.Flush();
     std::fwrite(Message.data(), 1, Message.size(), stderr);
     std::fputc('\n', stderr);
     return 1;
@@ -48,8 +72,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: salvage-file SOURCE TARGET\n");
         return 2;
     }
-    static char OutputBuffer[1 << 20];
-    std::setvbuf(stdout, OutputBuffer, _IOFBF, sizeof OutputBuffer);
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
 
     EntryLog log;
     try {
@@ -59,12 +82,13 @@ int main(int argc, char** argv)
         });
         zipFix.FixFile(argv[1], argv[2]);
     } catch (const Exception& E) {
-        return Fail(E.Message());
+        return Fail(log, E.Message());
     } catch (const std::exception& E) {
-        return Fail(E.what());
+        return Fail(log, E.what());
     }
-    log.Summary();
-    if (std::fflush(stdout) != 0)
-        return Fail("Cannot write to standard output");
+    if (!log.Finish()) {
+        std::fprintf(stderr, "Cannot write to standard output\n");
+        return 1;
+    }
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "LinkLabel.h"
 #include "Product.h"
+#include "RepairLog.h"
 #include "ShellApi.h"
 #include "ZipFix.h"
 #include "about.h"
@@ -195,16 +196,14 @@ void TFormQuorvant::RepairInto(const String& SourceName, const String& TargetNam
     });
     ZipFix->FixFile(SourceName, TargetName);
     memLog->Lines().Add("");
-    memLog->Lines().Add("Recovered " + std::to_string(FRecoveredCount) + " out of " + std::to_string(FFileCount) +
-                        " files.");
+    memLog->Lines().Add(repairlog::SummaryLine(FRecoveredCount, FFileCount));
     memLog->Lines().Add("");
 }
 
 void TFormQuorvant::ZipFixFileFound(TObject*, const String& Filename, bool FileInfoIsOK)
 {
     ++FFileCount;
-    const String Name = Filename.empty() ? String("Unknown Filename") : Filename;
-    const String Line = (FileInfoIsOK ? "Recovered OK:\t" : "Corrupted file:\t") + Name;
+    const String Line = repairlog::EntryLine(Filename, FileInfoIsOK);
     if (FileInfoIsOK)
         ++FRecoveredCount;
     memLog->Lines().Add(Line);

@@ -344,27 +344,36 @@ void TZipFix::ScanArchive()
     if (FHeaderSkip[0] == 0)
         InitSkipTables();
     TDescriptorIndex descriptors(*this);
+    // A given-up candidate's record serves the next candidate.
+    std::unique_ptr<TFileInfo> record;
     std::int32_t position = 3;
     while (FindLocalHeader(position))
-        position = JudgeCandidate(position, descriptors);
+        position = JudgeCandidate(position, record, descriptors);
 }
 
-// Judges the candidate at Start and returns where the next header search begins.
-std::int32_t TZipFix::JudgeCandidate(std::int32_t Start, TDescriptorIndex& Descriptors)
+// Judges the candidate at Start in Record, a new one when it is empty, and
+// returns where the next header search begins. A kept record goes to the list.
+std::int32_t TZipFix::JudgeCandidate(std::int32_t Start, std::unique_ptr<TFileInfo>& Record,
+                                     TDescriptorIndex& Descriptors)
 {
-    auto record = std::make_unique<TFileInfo>();
-    std::memcpy(reinterpret_cast<std::uint8_t*>(static_cast<TCentralFields*>(record.get())) + LocalFieldsOffset,
+    if (Record) {
+        static_cast<TCentralFields&>(*Record) = TCentralFields{};
+        Record->EntryName.clear();
+    } else {
+        Record = std::make_unique<TFileInfo>();
+    }
+    std::memcpy(reinterpret_cast<std::uint8_t*>(static_cast<TCentralFields*>(Record.get())) + LocalFieldsOffset,
                 FBuffer + Start + 4, LocalFieldsSize);
-    record->LocalHeaderOffset = static_cast<std::uint32_t>(Start);
+    Record->LocalHeaderOffset = static_cast<std::uint32_t>(Start);
 
     std::int64_t entryEnd = 0;
-    const bool kept = TakeName(*record, Start) && TakeEntryEnd(*record, Start, Descriptors, entryEnd) &&
-                      entryEnd <= FBufferSize && record->CompressedSize <= record->UncompressedSize;
+    const bool kept = TakeName(*Record, Start) && TakeEntryEnd(*Record, Start, Descriptors, entryEnd) &&
+                      entryEnd <= FBufferSize && Record->CompressedSize <= Record->UncompressedSize;
     if (!kept) {
-        ReportCandidate(record->EntryName, false);
+        ReportCandidate(Record->EntryName, false);
         return Start + 4;
     }
-    FFileList->push_back(std::move(record));
+    FFileList->push_back(std::move(Record));
     ReportCandidate(FFileList->back()->EntryName, true);
     return static_cast<std::int32_t>(entryEnd);
 }
@@ -412,9 +421,24 @@ void TZipFix::ReportCandidate(const String& Filename, bool FileInfoIsOK)
 {
     if (!FOnFileFound)
         return;
-    // A copy, so that a handler may change or clear the event while it runs.
-    const TOnFileFoundEvent handler = FOnFileFound;
-    handler(this, Filename, FileInfoIsOK);
+    struct Reporting {
+        TZipFix& Engine;
+        ~Reporting()
+        {
+            Engine.FReporting = false;
+            Engine.FReplacedHandler = nullptr;
+        }
+    };
+    FReporting = true;
+    const Reporting scope{*this};
+    FOnFileFound(this, Filename, FileInfoIsOK);
+}
+
+void TZipFix::SetOnFileFound(TOnFileFoundEvent Handler)
+{
+    if (FReporting && !FReplacedHandler)
+        FReplacedHandler = std::move(FOnFileFound);
+    FOnFileFound = std::move(Handler);
 }
 
 // ---- rebuilt archive -------------------------------------------------------------------
