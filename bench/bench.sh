@@ -134,12 +134,15 @@ check_summary() {
 run_round() {
   local name tool
   for name in "${floor_inputs[@]}"; do
+    # The other inputs' runs may have pushed this one out of the page cache.
+    cat "$bench_dir/$name" >/dev/null
     if ((round % 2)); then tools=(floor salvage dd zip); else tools=(salvage floor zip dd); fi
     for tool in "${tools[@]}"; do measure "$tool" "$name"; done
     [[ $round != 0 ]] || check_summary "$name"
   done
   if ((round % 2)); then names=("$search_reference" "${search_inputs[@]}"); else names=("${search_inputs[@]}" "$search_reference"); fi
   for name in "${names[@]}"; do
+    cat "$bench_dir/$name" >/dev/null
     measure salvage "$name"
     [[ $round != 0 ]] || check_summary "$name"
   done
@@ -209,7 +212,6 @@ results=$bench_dir/results
 failed=0
 
 echo "bench: warm-up"
-for name in "${inputs[@]}"; do cat "$bench_dir/$name" >/dev/null; done
 round=0
 run_round
 : >"$results"

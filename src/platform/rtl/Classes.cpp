@@ -95,20 +95,27 @@ EWriteError::EWriteError() : EStreamError("Stream write error") {}
 
 namespace {
 
-// Blocks from this size on come straight from the kernel, aligned for huge pages.
-constexpr std::int64_t MappedBlockSize = std::int64_t{2} << 20;
-constexpr std::int64_t HugePage = std::int64_t{2} << 20;
+// Blocks of a huge page or more come straight from the kernel, aligned to a
+// huge page, so that the kernel may back them with huge pages.
+constexpr std::int64_t HugePageSize = std::int64_t{2} << 20;
+constexpr std::size_t PageSize = 4096;
+
+// Length rounded up to whole pages: the extent of a mapped block.
+std::size_t MappedLength(std::int64_t length) noexcept
+{
+    return (static_cast<std::size_t>(length) + PageSize - 1) & ~(PageSize - 1);
+}
 
 std::uint8_t* MapBlock(std::int64_t length)
 {
-    const auto span = static_cast<std::size_t>(length + HugePage);
+    const auto span = static_cast<std::size_t>(length + HugePageSize);
     void* raw = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED)
         return nullptr;
     const auto base = reinterpret_cast<std::uintptr_t>(raw);
-    const auto aligned = (base + HugePage - 1) & ~static_cast<std::uintptr_t>(HugePage - 1);
+    const auto aligned = (base + HugePageSize - 1) & ~static_cast<std::uintptr_t>(HugePageSize - 1);
     const auto head = aligned - base;
-    const auto used = (static_cast<std::size_t>(length) + 4095) & ~std::size_t{4095};
+    const auto used = MappedLength(length);
     if (head)
         ::munmap(raw, head);
     if (span - head > used)
@@ -122,7 +129,7 @@ void FreeBlock(std::uint8_t* block, std::int64_t capacity, bool mapped) noexcept
     if (!block)
         return;
     if (mapped)
-        ::munmap(block, (static_cast<std::size_t>(capacity) + 4095) & ~std::size_t{4095});
+        ::munmap(block, MappedLength(capacity));
     else
         std::free(block);
 }
@@ -145,7 +152,7 @@ void TMemoryStream::Reserve(std::int64_t Capacity)
         return;
     if (Capacity > MaxSize)
         throw EStreamError(OutOfStreamMemory);
-    const bool mapped = Capacity >= MappedBlockSize;
+    const bool mapped = Capacity >= HugePageSize;
     auto* block = mapped ? MapBlock(Capacity) : static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(Capacity)));
     if (!block)
         throw EStreamError(OutOfStreamMemory);
@@ -168,6 +175,8 @@ void TMemoryStream::LoadFromFile(const String& FileName)
         throw EFOpenError(FileName);
     if (!S_ISREG(status.st_mode))
         throw EFOpenError(FileName, "it is not a regular file");
+    // A shared advisory lock: refused while another program holds the file
+    // under an exclusive one; writers that take no lock are not kept out.
     if (::flock(file.Get(), LOCK_SH | LOCK_NB) != 0)
         throw EFOpenError(FileName);
     const std::int64_t length = status.st_size;
@@ -228,9 +237,9 @@ TFileStream::TFileStream(const String& FileName, std::uint16_t Mode)
         throw EFCreateError(FileName);
     if (!S_ISREG(status.st_mode) && !S_ISCHR(status.st_mode))
         throw EFCreateError(FileName, "it is not a regular file");
-    // The lock comes first, so that a file locked by another opener stays as
-    // it is. A device is neither locked nor truncated; nor is an empty file,
-    // which the file system would then flush on close.
+    // The lock comes first, so that a file that another program holds locked
+    // stays as it is. A device is neither locked nor truncated; nor is an
+    // empty file, which the file system would then flush on close.
     if (S_ISREG(status.st_mode)) {
         if (::flock(file.Get(), LOCK_EX | LOCK_NB) != 0)
             throw EFCreateError(FileName);

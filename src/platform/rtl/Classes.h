@@ -101,9 +101,10 @@ private:
 
 inline constexpr std::uint16_t fmCreate = 0xFF00;
 
-// A file opened in create mode: created or truncated, read-write, and locked
-// against every other opener while it is open. Small writes are gathered in
-// a buffer of the stream's own.
+// A file opened in create mode: created or truncated, read-write. While it is
+// open it holds an exclusive advisory lock (flock), which binds only other
+// programs that lock the file, not those that merely open it. Small writes
+// are gathered in a buffer of the stream's own.
 class TFileStream : public TStream {
 public:
     TFileStream(const String& FileName, std::uint16_t Mode);
