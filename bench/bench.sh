@@ -104,13 +104,14 @@ command_for() {
   esac
 }
 
-# One run from a clean start (old outputs removed, dirty pages written): its
-# round, wall time in microseconds, peak RSS in KiB and exit status are
-# appended to the results; its stdout is kept for the summary line.
+# One run from a clean start (old outputs and logs removed, dirty pages
+# written): its round, wall time in microseconds, peak RSS in KiB and exit
+# status are appended to the results; its stdout is kept for the summary line.
 measure() {
   local tool=$1 name=$2 start end status=0 rss
   command_for "$tool" "$name"
-  rm -f "$bench_dir"/out-*
+  # The last run's log goes too, so that no run pays for emptying it.
+  rm -f "$bench_dir"/out-* "$bench_dir/$tool.out"
   sync
   start=${EPOCHREALTIME/./}
   /usr/bin/time -v -o "$bench_dir/time.log" "${cmd[@]}" <"$answers" >"$bench_dir/$tool.out" 2>"$bench_dir/$tool.err" ||
@@ -134,8 +135,11 @@ check_summary() {
 run_round() {
   local name tool
   for name in "${floor_inputs[@]}"; do
-    # The other inputs' runs may have pushed this one out of the page cache.
-    cat "$bench_dir/$name" >/dev/null
+    # An untimed copy first: it brings the input back into the page cache
+    # and makes room there for the outputs, which the first timed run would
+    # otherwise pay for alone.
+    command_for floor "$name"
+    "${cmd[@]}"
     if ((round % 2)); then tools=(floor salvage dd zip); else tools=(salvage floor zip dd); fi
     for tool in "${tools[@]}"; do measure "$tool" "$name"; done
     [[ $round != 0 ]] || check_summary "$name"

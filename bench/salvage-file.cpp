@@ -1,7 +1,10 @@
 // salvage-file SOURCE TARGET: salvages one archive and prints the repair log's
 // entry lines and its summary, for benchmarks and comparisons with other tools.
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <memory>
+#include <string_view>
 
 #include "RepairLog.h"
 #include "ZipFix.h"
@@ -11,25 +14,29 @@ namespace {
 // Gathers the log's lines and hands them to standard output in large pieces.
 class EntryLog {
 public:
-    EntryLog() { FPending.reserve(PieceSize + 256); }
+    EntryLog() : FPending(new char[PieceSize]) {}
 
     void FileFound(const String& Filename, bool FileInfoIsOK)
     {
         ++FFileCount;
         if (FileInfoIsOK)
             ++FRecoveredCount;
-        repairlog::AppendEntryLine(FPending, Filename, FileInfoIsOK);
-        FPending += '\n';
-        if (FPending.size() >= PieceSize)
+        const std::string_view start = repairlog::EntryLineStart(FileInfoIsOK);
+        const std::string_view name = repairlog::ShownName(Filename);
+        if (FLength + start.size() + name.size() + 1 > PieceSize)
             Put();
+        std::memcpy(FPending.get() + FLength, start.data(), start.size());
+        std::memcpy(FPending.get() + FLength + start.size(), name.data(), name.size());
+        FLength += start.size() + name.size();
+        FPending[FLength++] = '\n';
     }
 
     // The summary line after everything gathered; false when standard output refuses it.
     bool Finish()
     {
-        FPending += repairlog::SummaryLine(FRecoveredCount, FFileCount);
-        FPending += '\n';
         Put();
+        const String summary = repairlog::SummaryLine(FRecoveredCount, FFileCount) + "\n";
+        Write(summary.data(), summary.size());
         return !FFailed && std::fflush(stdout) == 0;
     }
 
@@ -45,12 +52,18 @@ private:
 
     void Put()
     {
-        if (!FPending.empty() && std::fwrite(FPending.data(), 1, FPending.size(), stdout) != FPending.size())
-            FFailed = true;
-        FPending.clear();
+        Write(FPending.get(), FLength);
+        FLength = 0;
     }
 
-    String FPending;
+    void Write(const char* Data, std::size_t Count)
+    {
+        if (Count > 0 && std::fwrite(Data, 1, Count, stdout) != Count)
+            FFailed = true;
+    }
+
+    std::unique_ptr<char[]> FPending;
+    std::size_t FLength = 0;
     long long FRecoveredCount = 0;
     long long FFileCount = 0;
     bool FFailed = false;

@@ -4,27 +4,28 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "SysUtils.h"
 
 namespace repairlog {
 
-// "Recovered OK:<TAB>name" for a kept entry, "Corrupted file:<TAB>name" for a
-// given-up one; an empty name reads "Unknown Filename". No line end.
-inline void AppendEntryLine(String& Line, const String& Filename, bool FileInfoIsOK)
+// An entry line is "Recovered OK:<TAB>name" for a kept entry and
+// "Corrupted file:<TAB>name" for a given-up one; an empty name reads
+// "Unknown Filename". No line end.
+inline std::string_view EntryLineStart(bool FileInfoIsOK)
 {
-    Line += FileInfoIsOK ? "Recovered OK:\t" : "Corrupted file:\t";
-    if (Filename.empty())
-        Line += "Unknown Filename";
-    else
-        Line += Filename;
+    return FileInfoIsOK ? "Recovered OK:\t" : "Corrupted file:\t";
+}
+
+inline std::string_view ShownName(const String& Filename)
+{
+    return Filename.empty() ? std::string_view("Unknown Filename") : std::string_view(Filename);
 }
 
 inline String EntryLine(const String& Filename, bool FileInfoIsOK)
 {
-    String line;
-    AppendEntryLine(line, Filename, FileInfoIsOK);
-    return line;
+    return String(EntryLineStart(FileInfoIsOK)).append(ShownName(Filename));
 }
 
 // "Recovered K out of N files." with K kept entries of N candidates.

@@ -153,6 +153,32 @@ TEST(OnFileFound, HandlerThatClearsOrReplacesTheEventSendsLaterCallsWhereItSaysA
     }
 }
 
+TEST(OnFileFound, HandlerThatSetsTheEventTwiceRunsOnAndOnlyTheLastHandlerIsCalledAfterIt)
+{
+    TZipFix engine(nullptr);
+    std::vector<Event> first;
+    std::vector<Event> passed;
+    std::vector<Event> last;
+    const std::string label(64, 'h');
+    // The running handler's state lives on the heap and must outlive both calls.
+    engine.SetOnFileFound([&first, &passed, &last, &engine, label](TObject*, const String& Filename, bool FileInfoIsOK) {
+        const std::string passedLabel(64, 'p');
+        engine.SetOnFileFound([&passed, passedLabel](TObject*, const String& Name, bool IsOK) {
+            passed.push_back({Name + passedLabel, IsOK});
+        });
+        engine.SetOnFileFound(RecordInto(last));
+        first.push_back({Filename, FileInfoIsOK});
+        EXPECT_EQ(label, std::string(64, 'h'));
+    });
+    TMemoryStream source;
+    TMemoryStream target;
+    LoadBytes(source, ThreeEntries());
+    engine.FixStream(&source, &target);
+    EXPECT_EQ(first, (std::vector<Event>{{"one", true}}));
+    EXPECT_TRUE(passed.empty());
+    EXPECT_EQ(last, (std::vector<Event>{{"two", true}, {"three", true}}));
+}
+
 TEST(OnFileFound, ReadsAndWritesTheHandler)
 {
     TZipFix engine(nullptr);
