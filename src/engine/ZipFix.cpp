@@ -290,7 +290,7 @@ bool TZipFix::FindSignature(std::int32_t& Position, const std::int32_t (&Skip)[2
 // ---- candidate scan ------------------------------------------------------------------
 
 // Answers the descriptor searches of one scan as FindDataDescriptor does,
-// walking each byte of the input at most once in all. It holds every
+// while its own searches together walk the input only once. It holds every
 // descriptor signature with room that begins from the asking candidate's
 // start up to FSearchedTo, which only grows: no later candidate starts
 // earlier, and each search looks from three bytes before its data start,
