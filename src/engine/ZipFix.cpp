@@ -89,7 +89,7 @@ String MissingStreamMessage()
     return String(product::ProductTitle) + " Error - Contact " + product::SupportAddress + " for further information";
 }
 
-// Looks for a whole 4-byte signature at every offset, 64 offsets a step:
+// Looks for a whole 4-byte signature at every offset, 16 offsets a step:
 // vectors compare the signature's first and last bytes, and the few offsets
 // where both stand are compared whole. It yields the same first match as the
 // Horspool walk, which finishes the last offsets, where no whole step fits.
@@ -115,9 +115,9 @@ public:
     {
         std::int64_t s = From;
 #if defined(__SSE2__)
-        // A step reads the bytes from s to s + 66.
+        // A step reads the bytes from s to s + 18.
         while (s + StepOffsets + 3 <= Size) {
-            std::uint64_t both = BothEndsMatch(Buffer + s);
+            unsigned both = BothEndsMatch(Buffer + s);
             while (both != 0) {
                 const std::int64_t at = s + std::countr_zero(both);
                 if (ReadLE32(Buffer + at) == FSignature)
@@ -134,26 +134,15 @@ public:
     }
 
 private:
-    static constexpr std::int64_t StepOffsets = 64;
+    static constexpr std::int64_t StepOffsets = 16;
 
 #if defined(__SSE2__)
-    // One bit per offset of the step whose first and fourth bytes are the
-    // signature's; 0 at once when no offset has both.
-    std::uint64_t BothEndsMatch(const std::uint8_t* Step) const noexcept
+    // One bit per offset of the step whose first and fourth bytes are the signature's.
+    unsigned BothEndsMatch(const std::uint8_t* Step) const noexcept
     {
-        __m128i lanes[4];
-        for (int i = 0; i < 4; ++i) {
-            const auto* at = Step + 16 * i;
-            lanes[i] = _mm_and_si128(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), FFirst),
-                                     _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 3)), FLast));
-        }
-        const __m128i any = _mm_or_si128(_mm_or_si128(lanes[0], lanes[1]), _mm_or_si128(lanes[2], lanes[3]));
-        if (_mm_movemask_epi8(any) == 0)
-            return 0;
-        std::uint64_t bits = 0;
-        for (int i = 0; i < 4; ++i)
-            bits |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(lanes[i]))} << (16 * i);
-        return bits;
+        const __m128i first = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Step)), FFirst);
+        const __m128i last = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Step + 3)), FLast);
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(first, last)));
     }
 
     __m128i FFirst;
