@@ -410,24 +410,10 @@ void TZipFix::ReportCandidate(const String& Filename, bool FileInfoIsOK)
 {
     if (!FOnFileFound)
         return;
-    struct Reporting {
-        TZipFix& Engine;
-        ~Reporting()
-        {
-            Engine.FReporting = false;
-            Engine.FReplacedHandler = nullptr;
-        }
-    };
-    FReporting = true;
-    const Reporting scope{*this};
-    FOnFileFound(this, Filename, FileInfoIsOK);
-}
-
-void TZipFix::SetOnFileFound(TOnFileFoundEvent Handler)
-{
-    if (FReporting && !FReplacedHandler)
-        FReplacedHandler = std::move(FOnFileFound);
-    FOnFileFound = std::move(Handler);
+    // A copy, so that a handler may change or clear the event while it runs:
+    // moving a small handler out of the event would move it under its own call.
+    const TOnFileFoundEvent handler = FOnFileFound;
+    handler(this, Filename, FileInfoIsOK);
 }
 
 // ---- rebuilt archive -------------------------------------------------------------------

@@ -76,8 +76,8 @@ public:
     void FixStream(TMemoryStream* Source, TStream* Dest);
 
     const TOnFileFoundEvent& OnFileFound() const noexcept { return FOnFileFound; }
-    // A handler may set the event while it runs: it is kept until its call returns.
-    void SetOnFileFound(TOnFileFoundEvent Handler);
+    // A handler may set the event while it runs.
+    void SetOnFileFound(TOnFileFoundEvent Handler) { FOnFileFound = std::move(Handler); }
 
 protected:
     using TFileList = std::vector<std::unique_ptr<TFileInfo>>;
@@ -98,11 +98,6 @@ protected:
 
 private:
     class TDescriptorIndex;
-
-    // During a call of the handler: the handler being called, once a call
-    // of SetOnFileFound has taken its place.
-    TOnFileFoundEvent FReplacedHandler;
-    bool FReporting = false;
 
     bool FindSignature(std::int32_t& Position, const std::int32_t (&Skip)[256], std::uint32_t Signature,
                        std::int32_t Room) const;

@@ -119,29 +119,51 @@ TEST(FixFile, SalvagesIntoTheTargetAndLeavesNoRunBehind)
 struct HandlerChangeCase {
     const char* Name;
     bool Replaces; // false: the event is cleared
+    bool InlineState; // false: the handler's state lives on the heap
     std::vector<Event> ToTheNewHandler;
+};
+
+// What the changing handler does; it checks its own state after the change.
+struct ChangingHandler {
+    TZipFix* Engine;
+    std::vector<Event>* First;
+    TOnFileFoundEvent Next;
+    std::string Label;
+
+    void Change() const { Engine->SetOnFileFound(Next); }
+    // The handler runs on after the event that held it was changed.
+    void RunOn(const String& Filename, bool FileInfoIsOK) const
+    {
+        First->push_back({Filename, FileInfoIsOK});
+        EXPECT_EQ(Label, std::string(64, 'h'));
+    }
 };
 
 TEST(OnFileFound, HandlerThatClearsOrReplacesTheEventSendsLaterCallsWhereItSaysAndTheRunGoesOn)
 {
     const HandlerChangeCase cases[] = {
-        {"cleared", false, {}},
-        {"replaced", true, {{"two", true}, {"three", true}}},
+        {"cleared", false, false, {}},
+        {"replaced", true, false, {{"two", true}, {"three", true}}},
+        {"cleared by an inline handler", false, true, {}},
+        {"replaced by an inline handler", true, true, {{"two", true}, {"three", true}}},
     };
     for (const HandlerChangeCase& c : cases) {
         SCOPED_TRACE(c.Name);
         TZipFix engine(nullptr);
         std::vector<Event> first;
         std::vector<Event> second;
-        const TOnFileFoundEvent next = c.Replaces ? RecordInto(second) : nullptr;
-        // Too big for an inline handler: the handler's state lives on the heap.
-        const std::string label(64, 'h');
-        engine.SetOnFileFound([&first, &engine, next, label](TObject*, const String& Filename, bool FileInfoIsOK) {
-            engine.SetOnFileFound(next);
-            // The handler runs on after the event that held it was changed.
-            first.push_back({Filename, FileInfoIsOK});
-            EXPECT_EQ(label, std::string(64, 'h'));
-        });
+        const ChangingHandler state{&engine, &first, c.Replaces ? RecordInto(second) : nullptr, std::string(64, 'h')};
+        // One pointer is held inside the event itself; a copy of the state is not.
+        if (c.InlineState)
+            engine.SetOnFileFound([s = &state](TObject*, const String& Filename, bool IsOK) {
+                s->Change();
+                s->RunOn(Filename, IsOK);
+            });
+        else
+            engine.SetOnFileFound([state](TObject*, const String& Filename, bool IsOK) {
+                state.Change();
+                state.RunOn(Filename, IsOK);
+            });
         TMemoryStream source;
         TMemoryStream target;
         LoadBytes(source, ThreeEntries());
