@@ -177,24 +177,24 @@ void TFormQuorvant::ActOpenFileExecute(TObject*)
 
     if (!OpenDialog1->Execute())
         return;
-    const String SourceName = OpenDialog1->FileName();
-    const String TargetName = RepairedFileName(SourceName);
-    memLog->Lines().Add("Processing " + SourceName);
+    const String sourceName = OpenDialog1->FileName();
+    const String targetName = RepairedFileName(sourceName);
+    memLog->Lines().Add("Processing " + sourceName);
     memLog->Lines().Add("");
-    RepairInto(SourceName, TargetName);
-    memLog->Lines().Add("Old zip file: \t" + SourceName);
-    memLog->Lines().Add("New zip file: \t" + TargetName);
+    RepairInto(sourceName, targetName);
+    memLog->Lines().Add("Old zip file: \t" + sourceName);
+    memLog->Lines().Add("New zip file: \t" + targetName);
 }
 
 // Runs one engine, owned by the window and freed on every path, from the
 // source into the target, and logs the summary.
 void TFormQuorvant::RepairInto(const String& SourceName, const String& TargetName)
 {
-    std::unique_ptr<TZipFix> ZipFix(new TZipFix(this));
-    ZipFix->SetOnFileFound([this](TObject* Sender, const String& Filename, bool FileInfoIsOK) {
+    std::unique_ptr<TZipFix> zipFix(new TZipFix(this));
+    zipFix->SetOnFileFound([this](TObject* Sender, const String& Filename, bool FileInfoIsOK) {
         ZipFixFileFound(Sender, Filename, FileInfoIsOK);
     });
-    ZipFix->FixFile(SourceName, TargetName);
+    zipFix->FixFile(SourceName, TargetName);
     memLog->Lines().Add("");
     memLog->Lines().Add(repairlog::SummaryLine(FRecoveredCount, FFileCount));
     memLog->Lines().Add("");
@@ -203,10 +203,10 @@ void TFormQuorvant::RepairInto(const String& SourceName, const String& TargetNam
 void TFormQuorvant::ZipFixFileFound(TObject*, const String& Filename, bool FileInfoIsOK)
 {
     ++FFileCount;
-    const String Line = repairlog::EntryLine(Filename, FileInfoIsOK);
+    const String line = repairlog::EntryLine(Filename, FileInfoIsOK);
     if (FileInfoIsOK)
         ++FRecoveredCount;
-    memLog->Lines().Add(Line);
+    memLog->Lines().Add(line);
 }
 
 void TFormQuorvant::actHelpExecute(TObject*)
