@@ -193,6 +193,7 @@ void TZipFix::FixStream(TMemoryStream* Source, TStream* Dest)
             Engine.FBuffer = nullptr;
             Engine.FBufferSize = 0;
             Engine.FOutStream = nullptr;
+            Engine.FKeptOutputLength = 0;
         }
     };
 
@@ -333,6 +334,7 @@ void TZipFix::ScanArchive()
     if (FHeaderSkip[0] == 0)
         InitSkipTables();
     TDescriptorIndex descriptors(*this);
+    FKeptOutputLength = 0;
     // A given-up candidate's record serves the next candidate.
     std::unique_ptr<TFileInfo> record;
     std::int32_t position = 3;
@@ -363,8 +365,24 @@ std::int32_t TZipFix::JudgeCandidate(std::int32_t Start, std::unique_ptr<TFileIn
         return Start + 4;
     }
     FFileList->push_back(std::move(Record));
-    ReportCandidate(FFileList->back()->EntryName, true);
+    const TFileInfo& record = *FFileList->back();
+    FKeptOutputLength += LocalPartLength(record) + CentralHeaderSize + record.FileNameLength;
+    PrefetchAhead(Start, entryEnd);
+    ReportCandidate(record.EntryName, true);
     return static_cast<std::int32_t>(entryEnd);
+}
+
+// Asks for the header that would begin a few entries on if the next ones were
+// as long as this one: each header is otherwise a cache miss that the scan
+// waits for.
+void TZipFix::PrefetchAhead(std::int64_t Start, std::int64_t EntryEnd) const noexcept
+{
+    constexpr std::int64_t EntriesAhead = 6;
+    const std::int64_t ahead = EntryEnd + (EntryEnd - Start) * EntriesAhead;
+    if (ahead + 64 <= FBufferSize) {
+        __builtin_prefetch(FBuffer + ahead);
+        __builtin_prefetch(FBuffer + ahead + 63);
+    }
 }
 
 // Copies the candidate's name into the record if it passes the name tests;
@@ -429,9 +447,7 @@ std::int64_t TZipFix::LocalPartLength(const TFileInfo& Info) const
 // Refuses, before the first byte, an archive whose offsets would not fit 32 bits.
 void TZipFix::CheckOutputFits(std::int64_t Start) const
 {
-    std::int64_t end = Start;
-    for (const auto& record : *FFileList)
-        end += LocalPartLength(*record) + CentralHeaderSize + record->FileNameLength;
+    std::int64_t end = Start + FKeptOutputLength;
     if (FFileList->size() > MaxClassicEntries)
         end += Zip64Records;
     end += EndRecordSize + static_cast<std::int64_t>(ArchiveComment().size());

@@ -99,12 +99,17 @@ protected:
 private:
     class TDescriptorIndex;
 
+    // What the kept records take in the rebuilt archive: local parts and
+    // central headers, summed by the scan as it keeps them.
+    std::int64_t FKeptOutputLength = 0;
+
     bool FindSignature(std::int32_t& Position, const std::int32_t (&Skip)[256], std::uint32_t Signature,
                        std::int32_t Room) const;
     std::int32_t JudgeCandidate(std::int32_t Start, std::unique_ptr<TFileInfo>& Record, TDescriptorIndex& Descriptors);
     bool TakeName(TFileInfo& Info, std::int64_t Start) const;
     bool TakeEntryEnd(TFileInfo& Info, std::int64_t Start, TDescriptorIndex& Descriptors,
                       std::int64_t& EntryEnd) const;
+    void PrefetchAhead(std::int64_t Start, std::int64_t EntryEnd) const noexcept;
     void ReportCandidate(const String& Filename, bool FileInfoIsOK);
     void ReleaseFileList() noexcept;
 
