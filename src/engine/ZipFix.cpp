@@ -209,11 +209,38 @@ void TZipFix::FixStream(TMemoryStream* Source, TStream* Dest)
 
 void TZipFix::ReleaseFileList() noexcept
 {
-    if (!FFileList)
-        return;
-    for (auto& record : *FFileList)
-        record.reset();
     FFileList.reset();
+}
+
+// ---- entry list ------------------------------------------------------------------
+
+namespace {
+
+// Blocks grow from a few records to this many.
+constexpr std::size_t FirstRecordBlock = 4;
+constexpr std::size_t LargestRecordBlock = 1024;
+
+} // namespace
+
+TFileInfo& TZipFix::TFileList::Spare()
+{
+    if (FBlockUsed == FBlockSize) {
+        const std::size_t size = FBlocks.empty() ? FirstRecordBlock : std::min(2 * FBlockSize, LargestRecordBlock);
+        FBlocks.push_back(std::make_unique<TFileInfo[]>(size));
+        FBlockSize = size;
+        FBlockUsed = 0;
+        return FBlocks.back()[0];
+    }
+    TFileInfo& record = FBlocks.back()[FBlockUsed];
+    static_cast<TCentralFields&>(record) = TCentralFields{};
+    record.EntryName.clear();
+    return record;
+}
+
+void TZipFix::TFileList::Keep()
+{
+    FItems.push_back(&FBlocks.back()[FBlockUsed]);
+    ++FBlockUsed;
 }
 
 // ---- signature search ------------------------------------------------------------
@@ -335,37 +362,29 @@ void TZipFix::ScanArchive()
         InitSkipTables();
     TDescriptorIndex descriptors(*this);
     FKeptOutputLength = 0;
-    // A given-up candidate's record serves the next candidate.
-    std::unique_ptr<TFileInfo> record;
     std::int32_t position = 3;
     while (FindLocalHeader(position))
-        position = JudgeCandidate(position, record, descriptors);
+        position = JudgeCandidate(position, descriptors);
 }
 
-// Judges the candidate at Start in Record, a new one when it is empty, and
-// returns where the next header search begins. A kept record goes to the list.
-std::int32_t TZipFix::JudgeCandidate(std::int32_t Start, std::unique_ptr<TFileInfo>& Record,
-                                     TDescriptorIndex& Descriptors)
+// Judges the candidate at Start in the list's spare record and returns where
+// the next header search begins. A kept record is listed; a given-up one's
+// record serves the next candidate.
+std::int32_t TZipFix::JudgeCandidate(std::int32_t Start, TDescriptorIndex& Descriptors)
 {
-    if (Record) {
-        static_cast<TCentralFields&>(*Record) = TCentralFields{};
-        Record->EntryName.clear();
-    } else {
-        Record = std::make_unique<TFileInfo>();
-    }
-    std::memcpy(reinterpret_cast<std::uint8_t*>(static_cast<TCentralFields*>(Record.get())) + LocalFieldsOffset,
+    TFileInfo& record = FFileList->Spare();
+    std::memcpy(reinterpret_cast<std::uint8_t*>(static_cast<TCentralFields*>(&record)) + LocalFieldsOffset,
                 FBuffer + Start + 4, LocalFieldsSize);
-    Record->LocalHeaderOffset = static_cast<std::uint32_t>(Start);
+    record.LocalHeaderOffset = static_cast<std::uint32_t>(Start);
 
     std::int64_t entryEnd = 0;
-    const bool kept = TakeName(*Record, Start) && TakeEntryEnd(*Record, Start, Descriptors, entryEnd) &&
-                      entryEnd <= FBufferSize && Record->CompressedSize <= Record->UncompressedSize;
+    const bool kept = TakeName(record, Start) && TakeEntryEnd(record, Start, Descriptors, entryEnd) &&
+                      entryEnd <= FBufferSize && record.CompressedSize <= record.UncompressedSize;
     if (!kept) {
-        ReportCandidate(Record->EntryName, false);
+        ReportCandidate(record.EntryName, false);
         return Start + 4;
     }
-    FFileList->push_back(std::move(Record));
-    const TFileInfo& record = *FFileList->back();
+    FFileList->Keep();
     FKeptOutputLength += LocalPartLength(record) + CentralHeaderSize + record.FileNameLength;
     PrefetchAhead(Start, entryEnd);
     ReportCandidate(record.EntryName, true);

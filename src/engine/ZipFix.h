@@ -80,7 +80,32 @@ public:
     void SetOnFileFound(TOnFileFoundEvent Handler) { FOnFileFound = std::move(Handler); }
 
 protected:
-    using TFileList = std::vector<std::unique_ptr<TFileInfo>>;
+    // The entry list: pointers to the kept records in the order found. It owns
+    // the records and holds them in blocks of many, so that a record costs no
+    // heap block of its own; each record owns its name.
+    class TFileList {
+    public:
+        using const_iterator = std::vector<PFileInfo>::const_iterator;
+
+        std::size_t size() const noexcept { return FItems.size(); }
+        bool empty() const noexcept { return FItems.empty(); }
+        PFileInfo operator[](std::size_t Index) const noexcept { return FItems[Index]; }
+        PFileInfo back() const noexcept { return FItems.back(); }
+        const_iterator begin() const noexcept { return FItems.begin(); }
+        const_iterator end() const noexcept { return FItems.end(); }
+
+        // A cleared record after the listed ones, the same one until Keep lists it.
+        TFileInfo& Spare();
+        // Lists the record that Spare gave.
+        void Keep();
+
+    private:
+        std::vector<std::unique_ptr<TFileInfo[]>> FBlocks;
+        std::size_t FBlockSize = 0;
+        // Records of the last block that are listed.
+        std::size_t FBlockUsed = 0;
+        std::vector<PFileInfo> FItems;
+    };
 
     void InitSkipTables();
     bool FindLocalHeader(std::int32_t& Position) const;
@@ -105,7 +130,7 @@ private:
 
     bool FindSignature(std::int32_t& Position, const std::int32_t (&Skip)[256], std::uint32_t Signature,
                        std::int32_t Room) const;
-    std::int32_t JudgeCandidate(std::int32_t Start, std::unique_ptr<TFileInfo>& Record, TDescriptorIndex& Descriptors);
+    std::int32_t JudgeCandidate(std::int32_t Start, TDescriptorIndex& Descriptors);
     bool TakeName(TFileInfo& Info, std::int64_t Start) const;
     bool TakeEntryEnd(TFileInfo& Info, std::int64_t Start, TDescriptorIndex& Descriptors,
                       std::int64_t& EntryEnd) const;
