@@ -37,6 +37,8 @@ constexpr std::int64_t MaxNameLength = 80;
 constexpr std::uint8_t LowestNameByte = 0x20;
 constexpr std::uint64_t MaxClassicEntries = 0xFFFF;
 constexpr std::int64_t MaxOutputEnd = std::int64_t{0xFFFFFFFF};
+// Central headers gathered for one write at most.
+constexpr std::uint64_t GatheredHeaders = 1024;
 
 // Offsets inside the record of the blocks copied from an archive.
 constexpr std::size_t LocalFieldsOffset = offsetof(TCentralFields, VersionNeeded);
@@ -237,8 +239,12 @@ TFileInfo& TZipFix::TFileList::Spare()
     return record;
 }
 
-void TZipFix::TFileList::Keep()
+void TZipFix::TFileList::Keep(TExtent LocalPart)
 {
+    if (!FLocalParts.empty() && FLocalParts.back().End == LocalPart.Start)
+        FLocalParts.back().End = LocalPart.End;
+    else
+        FLocalParts.push_back(LocalPart);
     FItems.push_back(&FBlocks.back()[FBlockUsed]);
     ++FBlockUsed;
 }
@@ -384,8 +390,9 @@ std::int32_t TZipFix::JudgeCandidate(std::int32_t Start, TDescriptorIndex& Descr
         ReportCandidate(record.EntryName, false);
         return Start + 4;
     }
-    FFileList->Keep();
-    FKeptOutputLength += LocalPartLength(record) + CentralHeaderSize + record.FileNameLength;
+    const std::int64_t localPartLength = LocalPartLength(record);
+    FFileList->Keep({Start, Start + localPartLength});
+    FKeptOutputLength += localPartLength + CentralHeaderSize + record.FileNameLength;
     PrefetchAhead(Start, entryEnd);
     ReportCandidate(record.EntryName, true);
     return static_cast<std::int32_t>(entryEnd);
@@ -488,10 +495,15 @@ void TZipFix::WriteArchive()
         return;
     CheckOutputFits(FOutStream->Position());
 
+    // Taken before the first byte, so that a heap that runs out leaves the target empty.
+    const std::size_t gatherSize = static_cast<std::size_t>(std::min<std::uint64_t>(count, GatheredHeaders)) *
+                                   static_cast<std::size_t>(CentralHeaderSize + MaxNameLength);
+    const auto gathered = std::make_unique_for_overwrite<std::uint8_t[]>(gatherSize);
+
+    const std::int64_t localPartsStart = FOutStream->Position();
     WriteLocalParts();
     const std::int64_t directoryOffset = FOutStream->Position();
-    for (const auto& record : *FFileList)
-        WriteCentralHeader(*record);
+    WriteCentralDirectory(localPartsStart, gathered.get(), gatherSize);
     const std::int64_t directorySize = FOutStream->Position() - directoryOffset;
     if (count > MaxClassicEntries)
         WriteZip64EndRecords(count, directorySize, directoryOffset);
@@ -502,32 +514,40 @@ void TZipFix::WriteArchive()
 // Local parts that lie back to back in the input go out in one write.
 void TZipFix::WriteLocalParts()
 {
-    const TFileList& list = *FFileList;
-    for (std::size_t first = 0; first < list.size();) {
-        const std::int64_t runStart = list[first]->LocalHeaderOffset;
-        const std::int64_t outputStart = FOutStream->Position();
-        std::int64_t runEnd = runStart;
-        std::size_t next = first;
-        for (; next < list.size() && list[next]->LocalHeaderOffset == runEnd; ++next) {
-            TFileInfo& info = *list[next];
-            const std::int64_t length = LocalPartLength(info);
-            info.LocalHeaderOffset = static_cast<std::uint32_t>(outputStart + (runEnd - runStart));
-            info.ExtraFieldLength = 0;
-            runEnd += length;
-        }
-        WriteBlock(FBuffer + runStart, runEnd - runStart);
-        first = next;
-    }
+    for (const TFileList::TExtent& part : FFileList->LocalParts())
+        WriteBlock(FBuffer + part.Start, part.End - part.Start);
 }
 
-void TZipFix::WriteCentralHeader(const TFileInfo& Info)
+// Each record's local part went out at LocalPartsStart after those of the
+// records before it; its central header says so, and that no extra field
+// follows the name. The headers go out gathered in blocks of Size bytes at
+// most, large enough that a file stream hands them on without copying them.
+void TZipFix::WriteCentralDirectory(std::int64_t LocalPartsStart, std::uint8_t* Gathered, std::size_t Size)
 {
-    std::uint8_t header[CentralHeaderSize + MaxNameLength];
-    const LEBlock block = LEBlock(header)
-                              .U32(CentralHeaderSignature)
-                              .Bytes(static_cast<const TCentralFields*>(&Info), sizeof(TCentralFields))
-                              .Bytes(Info.EntryName.data(), Info.EntryName.size());
-    WriteBlock(header, static_cast<std::int64_t>(block.Length()));
+    constexpr auto longestHeader = static_cast<std::size_t>(CentralHeaderSize + MaxNameLength);
+    std::int64_t localPart = LocalPartsStart;
+    std::size_t length = 0;
+    for (const PFileInfo record : *FFileList) {
+        const std::int64_t localPartLength = LocalPartLength(*record);
+        record->LocalHeaderOffset = static_cast<std::uint32_t>(localPart);
+        record->ExtraFieldLength = 0;
+        localPart += localPartLength;
+        if (length + longestHeader > Size) {
+            WriteBlock(Gathered, static_cast<std::int64_t>(length));
+            length = 0;
+        }
+        length += PutCentralHeader(*record, Gathered + length);
+    }
+    WriteBlock(Gathered, static_cast<std::int64_t>(length));
+}
+
+std::size_t TZipFix::PutCentralHeader(const TFileInfo& Info, std::uint8_t* Out) noexcept
+{
+    return LEBlock(Out)
+        .U32(CentralHeaderSignature)
+        .Bytes(static_cast<const TCentralFields*>(&Info), sizeof(TCentralFields))
+        .Bytes(Info.EntryName.data(), Info.EntryName.size())
+        .Length();
 }
 
 void TZipFix::WriteZip64EndRecords(std::uint64_t Count, std::int64_t DirectorySize, std::int64_t DirectoryOffset)

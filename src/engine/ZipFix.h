@@ -94,10 +94,19 @@ protected:
         const_iterator begin() const noexcept { return FItems.begin(); }
         const_iterator end() const noexcept { return FItems.end(); }
 
+        // A stretch of the input, from Start up to End.
+        struct TExtent {
+            std::int64_t Start;
+            std::int64_t End;
+        };
+        // The local parts of the listed records in the input, those that lie
+        // back to back joined into one extent.
+        const std::vector<TExtent>& LocalParts() const noexcept { return FLocalParts; }
+
         // A cleared record after the listed ones, the same one until Keep lists it.
         TFileInfo& Spare();
-        // Lists the record that Spare gave.
-        void Keep();
+        // Lists the record that Spare gave, whose local part is LocalPart.
+        void Keep(TExtent LocalPart);
 
     private:
         std::vector<std::unique_ptr<TFileInfo[]>> FBlocks;
@@ -105,6 +114,7 @@ protected:
         // Records of the last block that are listed.
         std::size_t FBlockUsed = 0;
         std::vector<PFileInfo> FItems;
+        std::vector<TExtent> FLocalParts;
     };
 
     void InitSkipTables();
@@ -142,7 +152,9 @@ private:
     void CheckOutputFits(std::int64_t Start) const;
     void WriteBlock(const void* Data, std::int64_t Count);
     void WriteLocalParts();
-    void WriteCentralHeader(const TFileInfo& Info);
+    void WriteCentralDirectory(std::int64_t LocalPartsStart, std::uint8_t* Gathered, std::size_t Size);
+    // Puts the record's central header at Out and returns its length.
+    static std::size_t PutCentralHeader(const TFileInfo& Info, std::uint8_t* Out) noexcept;
     void WriteZip64EndRecords(std::uint64_t Count, std::int64_t DirectorySize, std::int64_t DirectoryOffset);
     void WriteEndRecord(std::uint64_t Count, std::int64_t DirectorySize, std::int64_t DirectoryOffset);
 };
