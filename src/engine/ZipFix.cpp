@@ -224,19 +224,16 @@ constexpr std::size_t LargestRecordBlock = 1024;
 
 } // namespace
 
-TFileInfo& TZipFix::TFileList::Spare()
+// A block of fresh records, twice as large as the last one up to a limit; its
+// first record is the spare one.
+TFileInfo& TZipFix::TFileList::NewBlock()
 {
-    if (FBlockUsed == FBlockSize) {
-        const std::size_t size = FBlocks.empty() ? FirstRecordBlock : std::min(2 * FBlockSize, LargestRecordBlock);
-        FBlocks.push_back(std::make_unique<TFileInfo[]>(size));
-        FBlockSize = size;
-        FBlockUsed = 0;
-        return FBlocks.back()[0];
-    }
-    TFileInfo& record = FBlocks.back()[FBlockUsed];
-    static_cast<TCentralFields&>(record) = TCentralFields{};
-    record.EntryName.clear();
-    return record;
+    const std::size_t last = FBlocks.empty() ? 0 : static_cast<std::size_t>(FBlockEnd - FBlocks.back().get());
+    const std::size_t size = last == 0 ? FirstRecordBlock : std::min(2 * last, LargestRecordBlock);
+    FBlocks.push_back(std::make_unique<TFileInfo[]>(size));
+    FSpare = FBlocks.back().get();
+    FBlockEnd = FSpare + size;
+    return *FSpare;
 }
 
 void TZipFix::TFileList::Keep(TExtent LocalPart)
@@ -245,8 +242,8 @@ void TZipFix::TFileList::Keep(TExtent LocalPart)
         FLocalParts.back().End = LocalPart.End;
     else
         FLocalParts.push_back(LocalPart);
-    FItems.push_back(&FBlocks.back()[FBlockUsed]);
-    ++FBlockUsed;
+    FItems.push_back(FSpare);
+    ++FSpare;
 }
 
 // ---- signature search ------------------------------------------------------------

@@ -104,15 +104,24 @@ protected:
         const std::vector<TExtent>& LocalParts() const noexcept { return FLocalParts; }
 
         // A cleared record after the listed ones, the same one until Keep lists it.
-        TFileInfo& Spare();
+        TFileInfo& Spare()
+        {
+            if (FSpare == FBlockEnd)
+                return NewBlock();
+            static_cast<TCentralFields&>(*FSpare) = TCentralFields{};
+            FSpare->EntryName.clear();
+            return *FSpare;
+        }
         // Lists the record that Spare gave, whose local part is LocalPart.
         void Keep(TExtent LocalPart);
 
     private:
+        TFileInfo& NewBlock();
+
         std::vector<std::unique_ptr<TFileInfo[]>> FBlocks;
-        std::size_t FBlockSize = 0;
-        // Records of the last block that are listed.
-        std::size_t FBlockUsed = 0;
+        // The spare record and the end of its block, which is the last one.
+        PFileInfo FSpare = nullptr;
+        PFileInfo FBlockEnd = nullptr;
         std::vector<PFileInfo> FItems;
         std::vector<TExtent> FLocalParts;
     };
