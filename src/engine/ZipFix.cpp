@@ -218,9 +218,10 @@ void TZipFix::ReleaseFileList() noexcept
 
 namespace {
 
-// Blocks grow from a few records to this many.
+// Blocks grow from a few records to this many, 40 KiB: glibc's free merges
+// every small block freed before when it takes back one of 64 KiB or more.
 constexpr std::size_t FirstRecordBlock = 4;
-constexpr std::size_t LargestRecordBlock = 1024;
+constexpr std::size_t LargestRecordBlock = 512;
 
 } // namespace
 
