@@ -452,10 +452,31 @@ void TZipFix::ReportCandidate(const String& Filename, bool FileInfoIsOK)
 {
     if (!FOnFileFound)
         return;
-    // A copy, so that a handler may change or clear the event while it runs:
-    // moving a small handler out of the event would move it under its own call.
-    const TOnFileFoundEvent handler = FOnFileFound;
-    handler(this, Filename, FileInfoIsOK);
+    struct HandlerCall {
+        TZipFix& Engine;
+        explicit HandlerCall(TZipFix& Running) noexcept : Engine(Running) { Engine.FInHandlerCall = true; }
+        ~HandlerCall()
+        {
+            Engine.FInHandlerCall = false;
+            if (Engine.FHandlerSetInCall) {
+                Engine.FHandlerSetInCall = false;
+                Engine.FOnFileFound = std::move(Engine.FHandlerAfterCall);
+                Engine.FHandlerAfterCall = nullptr;
+            }
+        }
+    };
+    const HandlerCall call(*this);
+    FOnFileFound(this, Filename, FileInfoIsOK);
+}
+
+void TZipFix::SetOnFileFound(TOnFileFoundEvent Handler)
+{
+    if (FInHandlerCall) {
+        FHandlerAfterCall = std::move(Handler);
+        FHandlerSetInCall = true;
+    } else {
+        FOnFileFound = std::move(Handler);
+    }
 }
 
 // ---- rebuilt archive -------------------------------------------------------------------

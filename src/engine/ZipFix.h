@@ -75,9 +75,10 @@ public:
     // reported as EOutOfMemory by both.
     void FixStream(TMemoryStream* Source, TStream* Dest);
 
-    const TOnFileFoundEvent& OnFileFound() const noexcept { return FOnFileFound; }
-    // A handler may set the event while it runs.
-    void SetOnFileFound(TOnFileFoundEvent Handler) { FOnFileFound = std::move(Handler); }
+    const TOnFileFoundEvent& OnFileFound() const noexcept { return FHandlerSetInCall ? FHandlerAfterCall : FOnFileFound; }
+    // A handler may set the event while it runs: the new handler takes the
+    // event when that call returns, so the running one never moves under it.
+    void SetOnFileFound(TOnFileFoundEvent Handler);
 
 protected:
     // The entry list: pointers to the kept records in the order found. It owns
@@ -137,6 +138,10 @@ protected:
     std::unique_ptr<TFileList> FFileList;
     TStream* FOutStream = nullptr;
     TOnFileFoundEvent FOnFileFound;
+    // While the handler runs: what it set the event to, if it did.
+    TOnFileFoundEvent FHandlerAfterCall;
+    bool FHandlerSetInCall = false;
+    bool FInHandlerCall = false;
     std::int32_t FHeaderSkip[256] = {};
     std::int32_t FDescriptorSkip[256] = {};
 
