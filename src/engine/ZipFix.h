@@ -90,7 +90,6 @@ protected:
 
         std::size_t size() const noexcept { return FItems.size(); }
         bool empty() const noexcept { return FItems.empty(); }
-        PFileInfo operator[](std::size_t Index) const noexcept { return FItems[Index]; }
         PFileInfo back() const noexcept { return FItems.back(); }
         const_iterator begin() const noexcept { return FItems.begin(); }
         const_iterator end() const noexcept { return FItems.end(); }
