@@ -28,7 +28,7 @@ constexpr std::int64_t Zip64EndRecordSize = 56;
 constexpr std::int64_t Zip64LocatorSize = 20;
 constexpr std::int64_t Zip64Records = Zip64EndRecordSize + Zip64LocatorSize;
 
-// A search for a signature at s needs s + room < size.
+// A signature is taken only where its record and one byte more lie in the input.
 constexpr std::int32_t LocalHeaderRoom = 30;
 constexpr std::int32_t DataDescriptorRoom = 16;
 
@@ -46,6 +46,12 @@ constexpr std::size_t LocalFieldsSize = offsetof(TCentralFields, CommentLength) 
 constexpr std::size_t DescriptorFieldsOffset = offsetof(TCentralFields, Crc32);
 constexpr std::size_t DescriptorFieldsSize = offsetof(TCentralFields, FileNameLength) - DescriptorFieldsOffset;
 static_assert(LocalFieldsSize == 26 && DescriptorFieldsSize == 12);
+
+// True when the Count bytes from Start lie within an input of Size bytes.
+constexpr bool InInput(std::int64_t Start, std::int64_t Count, std::int64_t Size) noexcept
+{
+    return Start >= 0 && Count >= 0 && Start <= Size && Count <= Size - Start;
+}
 
 std::uint32_t ReadLE32(const std::uint8_t* p) noexcept
 {
@@ -118,7 +124,7 @@ public:
         std::int64_t s = From;
 #if defined(__SSE2__)
         // A step reads the bytes from s to s + 18.
-        while (s + StepOffsets + 3 <= Size) {
+        while (InInput(s, StepOffsets + 3, Size)) {
             unsigned both = BothEndsMatch(Buffer + s);
             while (both != 0) {
                 const std::int64_t at = s + std::countr_zero(both);
@@ -281,13 +287,14 @@ bool TZipFix::FindSignature(std::int32_t& Position, const std::int32_t (&Skip)[2
                             std::int32_t Room) const
 {
     const std::int64_t size = FBufferSize;
-    if (Position >= size)
+    if (!InInput(Position, 1, size))
         return false;
     const std::int64_t from = std::max<std::int32_t>(Position, 3) - 3;
     auto [first, found] = WholeSignatureSearch(Signature).First(FBuffer, from, size);
     if (!found) {
+        // Each look reads the four bytes that end at p.
         std::int64_t p = first + 3;
-        while (p < size && !found) {
+        while (InInput(p - 3, 4, size) && !found) {
             const std::int32_t step = Skip[FBuffer[p]];
             if (step != 0) {
                 p += step;
@@ -300,7 +307,7 @@ bool TZipFix::FindSignature(std::int32_t& Position, const std::int32_t (&Skip)[2
         }
     }
     // Once an occurrence lacks room, every later one lacks it too.
-    if (!found || first + Room >= size) {
+    if (!found || !InInput(first, std::int64_t{Room} + 1, size)) {
         Position = static_cast<std::int32_t>(size);
         return false;
     }
@@ -327,7 +334,7 @@ public:
         Forget(CandidateStart);
         const std::int64_t from = DataStart - 3;
         while (FFirst == FFound.size() || FFound.back() < from) {
-            if (FSearchedTo >= FEngine.FBufferSize)
+            if (!InInput(FSearchedTo, 1, FEngine.FBufferSize))
                 return -1;
             std::int32_t position = static_cast<std::int32_t>(FSearchedTo + 3);
             if (!FEngine.FindDataDescriptor(position)) {
@@ -377,13 +384,15 @@ void TZipFix::ScanArchive()
 std::int32_t TZipFix::JudgeCandidate(std::int32_t Start, TDescriptorIndex& Descriptors)
 {
     TFileInfo& record = FFileList->Spare();
+    // The header search found Start with room for the whole header.
     std::memcpy(reinterpret_cast<std::uint8_t*>(static_cast<TCentralFields*>(&record)) + LocalFieldsOffset,
                 FBuffer + Start + 4, LocalFieldsSize);
     record.LocalHeaderOffset = static_cast<std::uint32_t>(Start);
 
     std::int64_t entryEnd = 0;
     const bool kept = TakeName(record, Start) && TakeEntryEnd(record, Start, Descriptors, entryEnd) &&
-                      entryEnd <= FBufferSize && record.CompressedSize <= record.UncompressedSize;
+                      InInput(Start, entryEnd - Start, FBufferSize) &&
+                      record.CompressedSize <= record.UncompressedSize;
     if (!kept) {
         ReportCandidate(record.EntryName, false);
         return Start + 4;
@@ -403,7 +412,7 @@ void TZipFix::PrefetchAhead(std::int64_t Start, std::int64_t EntryEnd) const noe
 {
     constexpr std::int64_t EntriesAhead = 6;
     const std::int64_t ahead = EntryEnd + (EntryEnd - Start) * EntriesAhead;
-    if (ahead + 64 <= FBufferSize) {
+    if (InInput(ahead, 64, FBufferSize)) {
         __builtin_prefetch(FBuffer + ahead);
         __builtin_prefetch(FBuffer + ahead + 63);
     }
@@ -417,7 +426,7 @@ bool TZipFix::TakeName(TFileInfo& Info, std::int64_t Start) const
     if (nameLength == 0 || nameLength > MaxNameLength)
         return false;
     const std::int64_t nameStart = Start + LocalHeaderSize;
-    if (nameStart + nameLength > FBufferSize)
+    if (!InInput(nameStart, nameLength, FBufferSize))
         return false;
     const auto* name = FBuffer + nameStart;
     if (std::any_of(name, name + nameLength, [](std::uint8_t b) { return b < LowestNameByte; }))
@@ -437,11 +446,12 @@ bool TZipFix::TakeEntryEnd(TFileInfo& Info, std::int64_t Start, TDescriptorIndex
         EntryEnd = dataStart + Info.CompressedSize;
         return true;
     }
-    if (dataStart >= FBufferSize)
+    if (!InInput(dataStart, 1, FBufferSize))
         return false;
     const std::int64_t descriptor = Descriptors.Find(Start, dataStart);
     if (descriptor < 0)
         return false;
+    // The descriptor search found it with room for the whole descriptor.
     std::memcpy(reinterpret_cast<std::uint8_t*>(static_cast<TCentralFields*>(&Info)) + DescriptorFieldsOffset,
                 FBuffer + descriptor + 4, DescriptorFieldsSize);
     EntryEnd = descriptor + DataDescriptorSize;
@@ -530,7 +540,8 @@ void TZipFix::WriteArchive()
     WriteBlock(ArchiveComment().data(), static_cast<std::int64_t>(ArchiveComment().size()));
 }
 
-// Local parts that lie back to back in the input go out in one write.
+// Local parts that lie back to back in the input go out in one write; the
+// scan kept each only with its whole entry in the input.
 void TZipFix::WriteLocalParts()
 {
     for (const TFileList::TExtent& part : FFileList->LocalParts())
