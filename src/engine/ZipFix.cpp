@@ -53,31 +53,32 @@ constexpr bool InInput(std::int64_t Start, std::int64_t Count, std::int64_t Size
     return Start >= 0 && Count >= 0 && Start <= Size && Count <= Size - Start;
 }
 
-std::uint32_t ReadLE32(const std::uint8_t* p) noexcept
+std::uint32_t ReadLE32(const std::uint8_t* Data) noexcept
 {
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+    return std::uint32_t{Data[0]} | std::uint32_t{Data[1]} << 8 | std::uint32_t{Data[2]} << 16 |
+           std::uint32_t{Data[3]} << 24;
 }
 
 // Little-endian fields appended to a fixed-size block.
-class LEBlock {
+class TLEBlock {
 public:
-    explicit LEBlock(std::uint8_t* out) noexcept : FOut(out) {}
-    LEBlock& U16(std::uint64_t v) noexcept { return Put(v, 2); }
-    LEBlock& U32(std::uint64_t v) noexcept { return Put(v, 4); }
-    LEBlock& U64(std::uint64_t v) noexcept { return Put(v, 8); }
-    LEBlock& Bytes(const void* data, std::size_t count) noexcept
+    explicit TLEBlock(std::uint8_t* Out) noexcept : FOut(Out) {}
+    TLEBlock& U16(std::uint64_t Value) noexcept { return Put(Value, 2); }
+    TLEBlock& U32(std::uint64_t Value) noexcept { return Put(Value, 4); }
+    TLEBlock& U64(std::uint64_t Value) noexcept { return Put(Value, 8); }
+    TLEBlock& Bytes(const void* Data, std::size_t Count) noexcept
     {
-        std::memcpy(FOut + FLength, data, count);
-        FLength += count;
+        std::memcpy(FOut + FLength, Data, Count);
+        FLength += Count;
         return *this;
     }
     std::size_t Length() const noexcept { return FLength; }
 
 private:
-    LEBlock& Put(std::uint64_t v, int width) noexcept
+    TLEBlock& Put(std::uint64_t Value, int Width) noexcept
     {
-        for (int i = 0; i < width; ++i)
-            FOut[FLength++] = static_cast<std::uint8_t>(v >> (8 * i));
+        for (int i = 0; i < Width; ++i)
+            FOut[FLength++] = static_cast<std::uint8_t>(Value >> (8 * i));
         return *this;
     }
     std::uint8_t* FOut;
@@ -101,9 +102,9 @@ String MissingStreamMessage()
 // vectors compare the signature's first and last bytes, and the few offsets
 // where both stand are compared whole. It yields the same first match as the
 // Horspool walk, which finishes the last offsets, where no whole step fits.
-class WholeSignatureSearch {
+class TWholeSignatureSearch {
 public:
-    explicit WholeSignatureSearch(std::uint32_t Signature) noexcept : FSignature(Signature)
+    explicit TWholeSignatureSearch(std::uint32_t Signature) noexcept : FSignature(Signature)
     {
 #if defined(__SSE2__)
         FFirst = _mm_set1_epi8(static_cast<char>(Signature & 0xFF));
@@ -111,7 +112,7 @@ public:
 #endif
     }
 
-    struct Result {
+    struct TResult {
         std::int64_t At;
         bool Found;
     };
@@ -119,7 +120,7 @@ public:
     // The lowest offset from From on where the signature stands, looked for
     // only as far as whole steps lie below Size. Not found: At is the first
     // offset that was not looked at.
-    Result First(const std::uint8_t* Buffer, std::int64_t From, std::int64_t Size) const noexcept
+    TResult First(const std::uint8_t* Buffer, std::int64_t From, std::int64_t Size) const noexcept
     {
         std::int64_t s = From;
 #if defined(__SSE2__)
@@ -193,9 +194,9 @@ void TZipFix::FixStream(TMemoryStream* Source, TStream* Dest)
         throw EStreamError("The source and the target are one stream");
 
     // Whatever way the run ends, the engine keeps nothing of it.
-    struct RunScope {
+    struct TRunScope {
         TZipFix& Engine;
-        ~RunScope()
+        ~TRunScope()
         {
             Engine.ReleaseFileList();
             Engine.FBuffer = nullptr;
@@ -209,7 +210,7 @@ void TZipFix::FixStream(TMemoryStream* Source, TStream* Dest)
         FBuffer = Source->Memory();
         FBufferSize = static_cast<std::int32_t>(Source->Size());
         FOutStream = Dest;
-        RunScope scope{*this};
+        TRunScope scope{*this};
         FFileList = std::make_unique<TFileList>();
         WriteArchive();
     });
@@ -290,7 +291,7 @@ bool TZipFix::FindSignature(std::int32_t& Position, const std::int32_t (&Skip)[2
     if (!InInput(Position, 1, size))
         return false;
     const std::int64_t from = std::max<std::int32_t>(Position, 3) - 3;
-    auto [first, found] = WholeSignatureSearch(Signature).First(FBuffer, from, size);
+    auto [first, found] = TWholeSignatureSearch(Signature).First(FBuffer, from, size);
     if (!found) {
         // Each look reads the four bytes that end at p.
         std::int64_t p = first + 3;
@@ -429,7 +430,7 @@ bool TZipFix::TakeName(TFileInfo& Info, std::int64_t Start) const
     if (!InInput(nameStart, nameLength, FBufferSize))
         return false;
     const auto* name = FBuffer + nameStart;
-    if (std::any_of(name, name + nameLength, [](std::uint8_t b) { return b < LowestNameByte; }))
+    if (std::any_of(name, name + nameLength, [](std::uint8_t Byte) { return Byte < LowestNameByte; }))
         return false;
     Info.EntryName.assign(reinterpret_cast<const char*>(name), static_cast<std::size_t>(nameLength));
     return true;
@@ -573,7 +574,7 @@ void TZipFix::WriteCentralDirectory(std::int64_t LocalPartsStart, std::uint8_t* 
 
 std::size_t TZipFix::PutCentralHeader(const TFileInfo& Info, std::uint8_t* Out) noexcept
 {
-    return LEBlock(Out)
+    return TLEBlock(Out)
         .U32(CentralHeaderSignature)
         .Bytes(static_cast<const TCentralFields*>(&Info), sizeof(TCentralFields))
         .Bytes(Info.EntryName.data(), Info.EntryName.size())
@@ -585,7 +586,7 @@ void TZipFix::WriteZip64EndRecords(std::uint64_t Count, std::int64_t DirectorySi
     constexpr std::uint16_t Zip64Version = 45;
     const std::int64_t recordOffset = FOutStream->Position();
     std::uint8_t records[Zip64Records];
-    const LEBlock block = LEBlock(records)
+    const TLEBlock block = TLEBlock(records)
                               .U32(Zip64EndRecordSignature)
                               .U64(Zip64EndRecordSize - 12)
                               .U16(Zip64Version)
@@ -608,7 +609,7 @@ void TZipFix::WriteEndRecord(std::uint64_t Count, std::int64_t DirectorySize, st
 {
     const std::uint64_t shownCount = std::min(Count, MaxClassicEntries);
     std::uint8_t record[EndRecordSize];
-    const LEBlock block = LEBlock(record)
+    const TLEBlock block = TLEBlock(record)
                               .U32(EndRecordSignature)
                               .U16(0)
                               .U16(0)

@@ -47,22 +47,22 @@ void TComponent::RemoveComponent(TComponent* AComponent) noexcept
 
 namespace {
 
-String WithReason(String message, const String& reason)
+String WithReason(String Message, const String& Reason)
 {
-    if (!reason.empty())
-        message += ": " + reason;
-    return message;
+    if (!Reason.empty())
+        Message += ": " + Reason;
+    return Message;
 }
 
 const char* const OutOfStreamMemory = "Out of memory while expanding memory stream";
 
 // A file descriptor closed on every path.
-class FileHandle {
+class TFileHandle {
 public:
-    explicit FileHandle(int fd) noexcept : FFd(fd) {}
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    ~FileHandle()
+    explicit TFileHandle(int Fd) noexcept : FFd(Fd) {}
+    TFileHandle(const TFileHandle&) = delete;
+    TFileHandle& operator=(const TFileHandle&) = delete;
+    ~TFileHandle()
     {
         if (FFd >= 0)
             ::close(FFd);
@@ -101,21 +101,21 @@ constexpr std::int64_t HugePageSize = std::int64_t{2} << 20;
 constexpr std::size_t PageSize = 4096;
 
 // Length rounded up to whole pages: the extent of a mapped block.
-std::size_t MappedLength(std::int64_t length) noexcept
+std::size_t MappedLength(std::int64_t Length) noexcept
 {
-    return (static_cast<std::size_t>(length) + PageSize - 1) & ~(PageSize - 1);
+    return (static_cast<std::size_t>(Length) + PageSize - 1) & ~(PageSize - 1);
 }
 
-std::uint8_t* MapBlock(std::int64_t length)
+std::uint8_t* MapBlock(std::int64_t Length)
 {
-    const auto span = static_cast<std::size_t>(length + HugePageSize);
+    const auto span = static_cast<std::size_t>(Length + HugePageSize);
     void* raw = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED)
         return nullptr;
     const auto base = reinterpret_cast<std::uintptr_t>(raw);
     const auto aligned = (base + HugePageSize - 1) & ~static_cast<std::uintptr_t>(HugePageSize - 1);
     const auto head = aligned - base;
-    const auto used = MappedLength(length);
+    const auto used = MappedLength(Length);
     if (head)
         ::munmap(raw, head);
     if (span - head > used)
@@ -124,14 +124,14 @@ std::uint8_t* MapBlock(std::int64_t length)
     return reinterpret_cast<std::uint8_t*>(aligned);
 }
 
-void FreeBlock(std::uint8_t* block, std::int64_t capacity, bool mapped) noexcept
+void FreeBlock(std::uint8_t* Block, std::int64_t Capacity, bool Mapped) noexcept
 {
-    if (!block)
+    if (!Block)
         return;
-    if (mapped)
-        ::munmap(block, MappedLength(capacity));
+    if (Mapped)
+        ::munmap(Block, MappedLength(Capacity));
     else
-        std::free(block);
+        std::free(Block);
 }
 
 } // namespace
@@ -167,7 +167,7 @@ void TMemoryStream::Reserve(std::int64_t Capacity)
 void TMemoryStream::LoadFromFile(const String& FileName)
 {
     // Non-blocking, so that opening a FIFO cannot wait for a writer.
-    FileHandle file(::open(FileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    TFileHandle file(::open(FileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (!file)
         throw EFOpenError(FileName);
     struct stat status {};
@@ -229,7 +229,7 @@ TFileStream::TFileStream(const String& FileName, std::uint16_t Mode)
 {
     if (Mode != fmCreate)
         throw EFCreateError(FileName, "only create mode is supported");
-    FileHandle file(::open(FileName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666));
+    TFileHandle file(::open(FileName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666));
     if (!file)
         throw EFCreateError(FileName);
     struct stat status {};

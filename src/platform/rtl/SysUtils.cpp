@@ -2,7 +2,7 @@
 
 #include <utility>
 
-Exception::Exception(String message) : FMessage(std::move(message)) {}
+Exception::Exception(String Message) : FMessage(std::move(Message)) {}
 
 EOutOfMemory::EOutOfMemory() : Exception("Out of memory") {}
 

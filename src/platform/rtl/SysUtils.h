@@ -11,7 +11,7 @@ using String = std::string;
 // Base of every failure the system raises: a message and nothing else.
 class Exception : public std::exception {
 public:
-    explicit Exception(String message);
+    explicit Exception(String Message);
 
     const String& Message() const noexcept { return FMessage; }
     const char* what() const noexcept override { return FMessage.c_str(); }
@@ -34,11 +34,11 @@ public:
 String Format(const String& Pattern, const String& Argument);
 
 // Runs an allocating step and reports exhaustion of the heap as EOutOfMemory.
-template <class Step>
-decltype(auto) WithHeap(Step&& step)
+template <class TStep>
+decltype(auto) WithHeap(TStep&& Step)
 {
     try {
-        return step();
+        return Step();
     } catch (const std::bad_alloc&) {
         throw EOutOfMemory();
     }
