@@ -47,10 +47,12 @@ constexpr std::size_t DescriptorFieldsOffset = offsetof(TCentralFields, Crc32);
 constexpr std::size_t DescriptorFieldsSize = offsetof(TCentralFields, FileNameLength) - DescriptorFieldsOffset;
 static_assert(LocalFieldsSize == 26 && DescriptorFieldsSize == 12);
 
-// True when the Count bytes from Start lie within an input of Size bytes.
+// True when the Count bytes from Start lie within an input of Size bytes,
+// Size not negative. A negative Start or Count is a huge one unsigned.
 constexpr bool InInput(std::int64_t Start, std::int64_t Count, std::int64_t Size) noexcept
 {
-    return Start >= 0 && Count >= 0 && Start <= Size && Count <= Size - Start;
+    return static_cast<std::uint64_t>(Start) <= static_cast<std::uint64_t>(Size) &&
+           static_cast<std::uint64_t>(Count) <= static_cast<std::uint64_t>(Size - Start);
 }
 
 std::uint32_t ReadLE32(const std::uint8_t* Data) noexcept
@@ -463,31 +465,19 @@ void TZipFix::ReportCandidate(const String& Filename, bool FileInfoIsOK)
 {
     if (!FOnFileFound)
         return;
-    struct HandlerCall {
-        TZipFix& Engine;
-        explicit HandlerCall(TZipFix& Running) noexcept : Engine(Running) { Engine.FInHandlerCall = true; }
-        ~HandlerCall()
-        {
-            Engine.FInHandlerCall = false;
-            if (Engine.FHandlerSetInCall) {
-                Engine.FHandlerSetInCall = false;
-                Engine.FOnFileFound = std::move(Engine.FHandlerAfterCall);
-                Engine.FHandlerAfterCall = nullptr;
-            }
-        }
-    };
-    const HandlerCall call(*this);
-    FOnFileFound(this, Filename, FileInfoIsOK);
+    const std::shared_ptr<const TOnFileFoundEvent> handler = FOnFileFound;
+    (*handler)(this, Filename, FileInfoIsOK);
+}
+
+const TOnFileFoundEvent& TZipFix::OnFileFound() const noexcept
+{
+    static const TOnFileFoundEvent none;
+    return FOnFileFound ? *FOnFileFound : none;
 }
 
 void TZipFix::SetOnFileFound(TOnFileFoundEvent Handler)
 {
-    if (FInHandlerCall) {
-        FHandlerAfterCall = std::move(Handler);
-        FHandlerSetInCall = true;
-    } else {
-        FOnFileFound = std::move(Handler);
-    }
+    FOnFileFound = Handler ? std::make_shared<const TOnFileFoundEvent>(std::move(Handler)) : nullptr;
 }
 
 // ---- rebuilt archive -------------------------------------------------------------------

@@ -75,9 +75,9 @@ public:
     // reported as EOutOfMemory by both.
     void FixStream(TMemoryStream* Source, TStream* Dest);
 
-    const TOnFileFoundEvent& OnFileFound() const noexcept { return FHandlerSetInCall ? FHandlerAfterCall : FOnFileFound; }
-    // A handler may set the event while it runs: the new handler takes the
-    // event when that call returns, so the running one never moves under it.
+    const TOnFileFoundEvent& OnFileFound() const noexcept;
+    // A handler may set the event while it runs: the running call goes on
+    // with its own handler, and the next candidate goes to the new one.
     void SetOnFileFound(TOnFileFoundEvent Handler);
 
 protected:
@@ -136,11 +136,9 @@ protected:
     std::int32_t FBufferSize = 0;
     std::unique_ptr<TFileList> FFileList;
     TStream* FOutStream = nullptr;
-    TOnFileFoundEvent FOnFileFound;
-    // While the handler runs: what it set the event to, if it did.
-    TOnFileFoundEvent FHandlerAfterCall;
-    bool FHandlerSetInCall = false;
-    bool FInHandlerCall = false;
+    // Each call holds a share of the handler it runs, so that setting the
+    // event during the call neither frees nor moves that handler.
+    std::shared_ptr<const TOnFileFoundEvent> FOnFileFound;
     std::int32_t FHeaderSkip[256] = {};
     std::int32_t FDescriptorSkip[256] = {};
 
