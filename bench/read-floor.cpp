@@ -19,7 +19,7 @@ int main(int argc, char** argv)
             TFileStream target(argv[2], fmCreate);
             if (target.Write(source.Memory(), source.Size()) != source.Size())
                 throw EWriteError();
-            target.Flush();
+            target.Close();
         }
     } catch (const std::exception& E) {
         std::fprintf(stderr, "%s\n", E.what());

@@ -183,7 +183,8 @@ void TZipFix::FixFile(const String& SourceFileName, const String& DestFileName)
         TMemoryStream source;
         source.LoadFromFile(SourceFileName);
         FixStream(&source, &target);
-        target.Flush();
+        // Last, so that a write error reported only at close fails the repair.
+        target.Close();
     });
 }
 

@@ -255,8 +255,21 @@ TFileStream::TFileStream(const String& FileName, std::uint16_t Mode)
 
 TFileStream::~TFileStream()
 {
-    FlushBuffer();
-    ::close(FHandle);
+    if (FHandle >= 0) {
+        FlushBuffer();
+        ::close(FHandle);
+    }
+}
+
+void TFileStream::Close()
+{
+    if (FHandle < 0)
+        return;
+    const bool flushed = FlushBuffer();
+    // The descriptor is gone whatever close reports, so it is never retried.
+    const bool closed = ::close(std::exchange(FHandle, -1)) == 0;
+    if (!flushed || !closed)
+        throw EWriteError();
 }
 
 bool TFileStream::WriteThrough(const std::uint8_t* Data, std::int64_t Count) noexcept
@@ -286,7 +299,7 @@ bool TFileStream::FlushBuffer() noexcept
 
 std::int64_t TFileStream::Write(const void* Buffer, std::int64_t Count)
 {
-    if (Count <= 0 || FFailed)
+    if (Count <= 0 || FFailed || FHandle < 0)
         return 0;
     const auto* data = static_cast<const std::uint8_t*>(Buffer);
     const auto count = static_cast<std::size_t>(Count);
