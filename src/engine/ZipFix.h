@@ -68,7 +68,8 @@ class TZipFix : public TComponent {
 public:
     using TComponent::TComponent;
 
-    // Salvages the archive in SourceFileName into DestFileName.
+    // Salvages the archive in SourceFileName into DestFileName, which is
+    // closed last: a close that fails raises EWriteError, as a short write does.
     void FixFile(const String& SourceFileName, const String& DestFileName);
     // Salvages the archive held in Source into Dest from its current position;
     // refuses a Dest that is Source itself. Exhaustion of the heap is
