@@ -48,11 +48,12 @@ constexpr std::size_t DescriptorFieldsSize = offsetof(TCentralFields, FileNameLe
 static_assert(LocalFieldsSize == 26 && DescriptorFieldsSize == 12);
 
 // True when the Count bytes from Start lie within an input of Size bytes,
-// Size not negative. A negative Start or Count is a huge one unsigned.
+// Size not negative. A negative Start or Count is a huge one unsigned; with
+// a fixed Count, the test of a moving Start is one comparison.
 constexpr bool InInput(std::int64_t Start, std::int64_t Count, std::int64_t Size) noexcept
 {
-    return static_cast<std::uint64_t>(Start) <= static_cast<std::uint64_t>(Size) &&
-           static_cast<std::uint64_t>(Count) <= static_cast<std::uint64_t>(Size - Start);
+    return static_cast<std::uint64_t>(Count) <= static_cast<std::uint64_t>(Size) &&
+           static_cast<std::uint64_t>(Start) <= static_cast<std::uint64_t>(Size - Count);
 }
 
 std::uint32_t ReadLE32(const std::uint8_t* Data) noexcept
