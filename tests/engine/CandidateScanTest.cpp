@@ -50,8 +50,6 @@ struct ScanCase {
     std::vector<std::uint32_t> KeptOffsets;
 };
 
-void PrintTo(const ScanCase& c, std::ostream* out) { *out << c.Name; }
-
 Event Kept(std::string name) { return {std::move(name), true}; }
 Event GivenUp(std::string name = {}) { return {std::move(name), false}; }
 
@@ -287,8 +285,6 @@ struct DescriptorShape {
     std::size_t Kept;
     std::size_t GivenUp;
 };
-
-void PrintTo(const DescriptorShape& c, std::ostream* out) { *out << c.Name; }
 
 std::vector<DescriptorShape> DescriptorShapes()
 {

@@ -283,8 +283,6 @@ struct SourceFailureCase {
     bool LimitsAddressSpace = false;
 };
 
-void PrintTo(const SourceFailureCase& c, std::ostream* out) { *out << c.Name; }
-
 // What a test may see of a source: its size, or that it does not exist.
 std::string SourceState(const std::string& name)
 {

@@ -23,8 +23,6 @@ struct RoundTripCase {
     std::vector<std::string> GivenUp;
 };
 
-void PrintTo(const RoundTripCase& c, std::ostream* out) { *out << c.Name; }
-
 void WriteSourceFiles(const TempDir& dir)
 {
     std::filesystem::create_directories(dir.Path() / "files" / "d");

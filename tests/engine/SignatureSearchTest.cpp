@@ -42,8 +42,6 @@ struct SearchCase {
     std::optional<std::int32_t> Found;
 };
 
-void PrintTo(const SearchCase& c, std::ostream* out) { *out << c.Name; }
-
 bool RunSearch(EngineProbe& engine, Search which, std::int32_t& position)
 {
     return which == Search::Header ? engine.FindLocalHeader(position) : engine.FindDataDescriptor(position);

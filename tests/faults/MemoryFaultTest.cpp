@@ -35,8 +35,6 @@ struct HandlerCase {
     std::function<TOnFileFoundEvent(int& Events)> Make;
 };
 
-void PrintTo(const HandlerCase& c, std::ostream* out) { *out << c.Name; }
-
 const HandlerCase SmallHandler{"handler_with_one_reference", [](int& events) -> TOnFileFoundEvent {
                                    return [&events](TObject*, const String&, bool) { ++events; };
                                }};

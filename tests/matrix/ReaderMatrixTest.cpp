@@ -37,8 +37,6 @@ struct MatrixCase {
     bool CutAfterLastEntry = true;
 };
 
-void PrintTo(const MatrixCase& c, std::ostream* out) { *out << c.Name; }
-
 // Why entries are given up, by archiver (compressed sizes as written here):
 // - deflating tiny.txt (13 bytes) gives 15 and noise.bin (600 random
 //   bytes) 605, deflating an empty file gives 2: compressed > uncompressed;
