@@ -8,6 +8,7 @@
 #include <QtMath>
 #include <gtest/gtest.h>
 
+#include "ExpectedTexts.h"
 #include "GuiTestSupport.h"
 #include "about.h"
 #include "main.h"
@@ -26,8 +27,8 @@ const std::string RuleLine(62, '-');
 
 const Lines IntroductionLines = {
     "Quorvant Version 1.0",
-    "Copyright (c) Brimlow. All rights reserved.",
-    "Please visit our website at www.brimlow.example",
+    expected::Credit,
+    std::string("Please visit our website at ") + expected::WebHost,
     "for more great data recovery utilities!",
     "",
     RuleLine,
@@ -80,7 +81,7 @@ using MainWindow = guitest::WindowsTest;
 TEST_F(MainWindow, StartsWithItsCaptionTheIntroductionAndTheAboutBoxHidden)
 {
     EXPECT_EQ(Application->MainForm(), Main());
-    EXPECT_EQ(Main()->windowTitle().toStdString(), "Quorvant v1.0");
+    EXPECT_EQ(Main()->windowTitle().toStdString(), expected::Title);
     EXPECT_EQ(LogLines(*Main()->memLog), IntroductionLines);
     EXPECT_EQ(ShownLines(*Main()->memLog), IntroductionLines);
     EXPECT_FALSE(About()->isVisible());
@@ -350,7 +351,7 @@ TEST_F(MainWindow, TheStripOpensTheMakersAddressExceptOnTheLinkLabel)
 {
     UrlRecorder recorder;
     TFormQuorvant& form = *Main();
-    const QUrl maker("http://www.brimlow.example");
+    const QUrl maker(expected::WebAddress);
     const QRect picture = form.Image2->PictureRect();
     ASSERT_GT(picture.left(), 0) << "the picture is centred in its area";
 
@@ -362,7 +363,7 @@ TEST_F(MainWindow, TheStripOpensTheMakersAddressExceptOnTheLinkLabel)
     recorder.Urls.clear();
     ClickAt(*form.LinkLabel1, form.LinkLabel1->rect().center());
     EXPECT_EQ(recorder.Urls, QList<QUrl>{maker});
-    EXPECT_EQ(form.LinkLabel1->Caption(), "www.brimlow.example ");
+    EXPECT_EQ(form.LinkLabel1->Caption(), std::string(expected::WebHost) + " ");
     EXPECT_EQ(form.LinkLabel1->parentWidget(), form.Panel1);
     EXPECT_GT(form.LinkLabel1->x(), form.Image2->x());
     EXPECT_EQ(form.LinkLabel1->geometry().right(), form.Panel1->contentsRect().right());

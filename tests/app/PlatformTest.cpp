@@ -8,6 +8,7 @@
 
 #include "ActnList.h"
 #include "Classes.h"
+#include "ExpectedTexts.h"
 #include "ExtCtrls.h"
 #include "Forms.h"
 #include "GuiTestSupport.h"
@@ -65,7 +66,7 @@ TEST(ErrorBox, ShowsWhatLeavesAHandlerAndTheLoopGoesOn)
             ModalDriver driver({AcceptMessageBox(seen)});
             EXPECT_TRUE(action.Execute());
         }
-        EXPECT_EQ(seen.Caption, "Quorvant v1.0");
+        EXPECT_EQ(seen.Caption, expected::Title);
         EXPECT_EQ(seen.Text, c.Shown);
 
         int runs = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "EngineSupport.h"
+#include "ExpectedTexts.h"
 #include "ZipReader.h"
 
 namespace ziptest {
@@ -15,13 +16,7 @@ Bytes Slice(const Bytes& bytes, std::size_t from, std::size_t to)
 
 TEST(ArchiveComment, IsTheSevenFixedLinesJoinedByLineFeeds)
 {
-    EXPECT_EQ(ArchiveComment(), "This zip file was recovered using Quorvant version 1.0\n"
-                                "Copyright (c) Brimlow. All rights reserved.\n"
-                                "\n"
-                                "Please visit our web site at http://www.brimlow.example\n"
-                                "for more great file recovery tools !!\n"
-                                "\n"
-                                "Need help?  Contact us at support@brimlow.example");
+    EXPECT_EQ(ArchiveComment(), expected::ArchiveComment);
 }
 
 // One stored entry, n = 5, c = 5: every byte of the output.
@@ -58,7 +53,7 @@ TEST(ArchiveWriter, CommentLengthFieldCountsTheBytesAfterTheEndRecordWhichEndWit
     const RebuiltArchive archive = ReadRebuiltArchive(run.Output);
     EXPECT_EQ(archive.CommentLength, run.Output.size() - archive.EndRecordOffset - 22);
     EXPECT_EQ(archive.Comment, ArchiveComment());
-    const std::string support = "support@brimlow.example";
+    const std::string support = expected::SupportAddress;
     EXPECT_EQ(ToString(Slice(run.Output, run.Output.size() - support.size(), run.Output.size())), support);
 }
 

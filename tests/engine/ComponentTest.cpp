@@ -14,13 +14,15 @@
 
 #include "CaseName.h"
 #include "EngineSupport.h"
+#include "ExpectedTexts.h"
 #include "TestFiles.h"
 #include "ZipReader.h"
 
 namespace ziptest {
 namespace {
 
-const std::string MissingStreamMessage = "Quorvant v1.0 Error - Contact support@brimlow.example for further information";
+const std::string MissingStreamMessage =
+    std::string(expected::Title) + " Error - Contact " + expected::SupportAddress + " for further information";
 
 // Watches one file for being opened.
 class OpenWatch {
