@@ -7,6 +7,7 @@
 
 #include "CaseName.h"
 #include "EngineSupport.h"
+#include "PlainScan.h"
 
 namespace ziptest {
 namespace {
@@ -200,76 +201,6 @@ TEST_P(CandidateScan, ReportsEveryCandidateAndKeepsThoseThatPass)
 INSTANTIATE_TEST_SUITE_P(Cases, CandidateScan, testing::ValuesIn(ScanCases()),
                          CaseName());
 
-// The candidate rules applied to one candidate after another, with the first
-// signature from each offset on listed beforehand: a plain statement of which
-// candidates are kept, for inputs too long to write out by hand.
-struct PlainOutcome {
-    std::vector<Event> Events;
-    std::vector<std::uint32_t> KeptOffsets;
-};
-
-std::uint32_t Le(const Bytes& input, std::int64_t at, int width)
-{
-    std::uint32_t value = 0;
-    for (int i = width - 1; i >= 0; --i)
-        value = value << 8 | input[static_cast<std::size_t>(at + i)];
-    return value;
-}
-
-// For each offset, the first offset from there on where Signature stands
-// with Room bytes after its first byte; the input size when there is none.
-std::vector<std::int64_t> NextSignatures(const Bytes& input, const Bytes& signature, std::int64_t room)
-{
-    const auto size = static_cast<std::int64_t>(input.size());
-    std::vector<std::int64_t> next(input.size() + 1, size);
-    std::int64_t following = size;
-    for (std::int64_t s = size - room - 1; s >= 0; --s) {
-        if (std::equal(signature.begin(), signature.end(), input.begin() + s))
-            following = s;
-        next[static_cast<std::size_t>(s)] = following;
-    }
-    return next;
-}
-
-PlainOutcome PlainScan(const Bytes& input)
-{
-    const auto size = static_cast<std::int64_t>(input.size());
-    const auto nextHeader = NextSignatures(input, {0x50, 0x4B, 0x03, 0x04}, 30);
-    const auto nextDescriptor = NextSignatures(input, {0x50, 0x4B, 0x07, 0x08}, 16);
-    PlainOutcome outcome;
-    std::int64_t from = 0;
-    while (from < size && nextHeader[static_cast<std::size_t>(from)] < size) {
-        const std::int64_t s = nextHeader[static_cast<std::size_t>(from)];
-        const std::int64_t n = Le(input, s + 26, 2);
-        const std::int64_t dataStart = s + 30 + n + Le(input, s + 28, 2);
-        std::string name;
-        if (n >= 1 && n <= 80 && s + 30 + n <= size)
-            name.assign(input.begin() + s + 30, input.begin() + s + 30 + n);
-        if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<std::uint8_t>(c) < 0x20; }))
-            name.clear();
-        std::int64_t compressed = Le(input, s + 18, 4);
-        std::int64_t uncompressed = Le(input, s + 22, 4);
-        std::int64_t end = dataStart + compressed;
-        bool kept = !name.empty();
-        if (kept && (Le(input, s + 6, 2) & DataDescriptorFlag)) {
-            const std::int64_t d = dataStart < size ? nextDescriptor[static_cast<std::size_t>(dataStart - 3)] : size;
-            kept = d < size;
-            if (kept) {
-                compressed = Le(input, d + 8, 4);
-                uncompressed = Le(input, d + 12, 4);
-                end = d + 16;
-                kept = d - dataStart == compressed;
-            }
-        }
-        kept = kept && end <= size && compressed <= uncompressed;
-        outcome.Events.push_back({name, kept});
-        if (kept)
-            outcome.KeptOffsets.push_back(static_cast<std::uint32_t>(s));
-        from = kept ? end - 3 : s + 4;
-    }
-    return outcome;
-}
-
 LocalHeader StreamedWithExtra(std::string name, std::uint16_t extraLength)
 {
     LocalHeader header = Streamed(std::move(name));
@@ -368,7 +299,7 @@ TEST_P(DescriptorSearchShape, KeepsWhatThePlainRulesKeep)
     std::vector<std::uint32_t> offsets;
     for (const auto& record : records)
         offsets.push_back(ByValue(record.LocalHeaderOffset));
-    EXPECT_EQ(offsets, expected.KeptOffsets);
+    EXPECT_EQ(offsets, expected.KeptOffsets());
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, DescriptorSearchShape, testing::ValuesIn(DescriptorShapes()),
@@ -413,7 +344,7 @@ TEST(DescriptorSearchMix, RandomMixesKeepWhatThePlainRulesKeep)
         std::vector<std::uint32_t> offsets;
         for (const auto& record : records)
             offsets.push_back(ByValue(record.LocalHeaderOffset));
-        ASSERT_EQ(offsets, expected.KeptOffsets);
+        ASSERT_EQ(offsets, expected.KeptOffsets());
     }
 }
 

@@ -13,9 +13,9 @@ concept NamedCase = requires(const Case& c, std::ostream& out) { out << c.Name; 
 
 struct CaseName {
     template <NamedCase Case>
-    std::string operator()(const testing::TestParamInfo<Case>& testCase) const
+    std::string operator()(const testing::TestParamInfo<Case>& Info) const
     {
-        return std::string(testCase.param.Name);
+        return std::string(Info.param.Name);
     }
 };
 
@@ -24,9 +24,9 @@ struct CaseName {
 // faults. Being constrained, this PrintTo wins over GoogleTest's own.
 namespace {
 template <NamedCase Case>
-void PrintTo(const Case& c, std::ostream* out)
+void PrintTo(const Case& Row, std::ostream* Out)
 {
-    *out << c.Name;
+    *Out << Row.Name;
 }
 } // namespace
 

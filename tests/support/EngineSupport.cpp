@@ -6,17 +6,17 @@
 
 namespace ziptest {
 
-void PrintTo(const Event& event, std::ostream* out)
+void PrintTo(const Event& Value, std::ostream* Out)
 {
-    *out << (event.FileInfoIsOK ? "kept \"" : "given up \"");
-    for (const char c : event.Filename) {
+    *Out << (Value.FileInfoIsOK ? "kept \"" : "given up \"");
+    for (const char c : Value.Filename) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte >= 0x7F)
-            *out << "\\x" << std::hex << std::setw(2) << std::setfill('0') << unsigned{byte} << std::dec;
+            *Out << "\\x" << std::hex << std::setw(2) << std::setfill('0') << unsigned{byte} << std::dec;
         else
-            *out << c;
+            *Out << c;
     }
-    *out << '"';
+    *Out << '"';
 }
 
 TOnFileFoundEvent RecordInto(std::vector<Event>& Events)

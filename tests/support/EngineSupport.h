@@ -18,7 +18,7 @@ struct Event {
     bool FileInfoIsOK = false;
     friend bool operator==(const Event&, const Event&) = default;
 };
-void PrintTo(const Event& event, std::ostream* out);
+void PrintTo(const Event& Value, std::ostream* Out);
 
 // A copy of a field of the packed record: a reference to one may be misaligned.
 template <class T>

@@ -16,25 +16,25 @@ constexpr std::uint64_t EndRecordSize = 22;
 constexpr std::uint64_t Zip64EndRecordSize = 56;
 constexpr std::uint64_t Zip64LocatorSize = 20;
 
-[[noreturn]] void Fail(const std::string& what, std::uint64_t offset)
+[[noreturn]] void Fail(const std::string& What, std::uint64_t Offset)
 {
-    throw FormatError(what + " at offset " + std::to_string(offset));
+    throw FormatError(What + " at offset " + std::to_string(Offset));
 }
 
 // Bounds-checked little-endian reads from one byte sequence.
 class Cursor {
 public:
-    Cursor(const Bytes& bytes, std::uint64_t offset) : FBytes(bytes), FOffset(offset) {}
+    Cursor(const Bytes& Data, std::uint64_t Offset) : FBytes(Data), FOffset(Offset) {}
 
     std::uint64_t Offset() const noexcept { return FOffset; }
 
-    std::uint64_t Unsigned(int width)
+    std::uint64_t Unsigned(int Width)
     {
-        Need(static_cast<std::uint64_t>(width));
+        Need(static_cast<std::uint64_t>(Width));
         std::uint64_t value = 0;
-        for (int i = 0; i < width; ++i)
+        for (int i = 0; i < Width; ++i)
             value |= std::uint64_t{FBytes[FOffset + static_cast<std::uint64_t>(i)]} << (8 * i);
-        FOffset += static_cast<std::uint64_t>(width);
+        FOffset += static_cast<std::uint64_t>(Width);
         return value;
     }
     std::uint8_t U8() { return static_cast<std::uint8_t>(Unsigned(1)); }
@@ -42,32 +42,32 @@ public:
     std::uint32_t U32() { return static_cast<std::uint32_t>(Unsigned(4)); }
     std::uint64_t U64() { return Unsigned(8); }
 
-    std::string Text(std::uint64_t count)
+    std::string Text(std::uint64_t Count)
     {
-        Need(count);
+        Need(Count);
         std::string text(FBytes.begin() + static_cast<std::ptrdiff_t>(FOffset),
-                         FBytes.begin() + static_cast<std::ptrdiff_t>(FOffset + count));
-        FOffset += count;
+                         FBytes.begin() + static_cast<std::ptrdiff_t>(FOffset + Count));
+        FOffset += Count;
         return text;
     }
 
-    void Skip(std::uint64_t count)
+    void Skip(std::uint64_t Count)
     {
-        Need(count);
-        FOffset += count;
+        Need(Count);
+        FOffset += Count;
     }
 
-    void Expect(std::uint32_t signature, const char* what)
+    void Expect(std::uint32_t Signature, const char* What)
     {
         const std::uint64_t at = FOffset;
-        if (U32() != signature)
-            Fail(std::string("no ") + what + " signature", at);
+        if (U32() != Signature)
+            Fail(std::string("no ") + What + " signature", at);
     }
 
 private:
-    void Need(std::uint64_t count) const
+    void Need(std::uint64_t Count) const
     {
-        if (FOffset > FBytes.size() || count > FBytes.size() - FOffset)
+        if (FOffset > FBytes.size() || Count > FBytes.size() - FOffset)
             Fail("record runs past the end of the output", FOffset);
     }
 
