@@ -196,6 +196,12 @@ TEST_P(CandidateScan, ReportsEveryCandidateAndKeepsThoseThatPass)
     ASSERT_EQ(silentRecords.size(), records.size());
     for (std::size_t i = 0; i < records.size(); ++i)
         EXPECT_EQ(ByValue(silentRecords[i].LocalHeaderOffset), ByValue(records[i].LocalHeaderOffset));
+
+    // The plain statement of the rules, which longer inputs are checked
+    // against, agrees with each case written out by hand.
+    const PlainOutcome plain = PlainScan(c.Input);
+    EXPECT_EQ(plain.Events, c.Events);
+    EXPECT_EQ(plain.KeptOffsets(), c.KeptOffsets);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CandidateScan, testing::ValuesIn(ScanCases()),
