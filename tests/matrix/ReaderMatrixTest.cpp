@@ -149,16 +149,16 @@ void WriteFiles(const TempDir& Dir)
 
 // The lines of Text that begin with Prefix, with the prefix and any
 // trailing Suffix and blanks taken off.
-std::vector<std::string> ListedNames(const std::string& text, const std::string& prefix, const std::string& suffix = {})
+std::vector<std::string> ListedNames(const std::string& Text, const std::string& Prefix, const std::string& Suffix = {})
 {
     std::vector<std::string> names;
-    std::istringstream lines(text);
+    std::istringstream lines(Text);
     for (std::string line; std::getline(lines, line);) {
-        if (line.rfind(prefix, 0) != 0)
+        if (line.rfind(Prefix, 0) != 0)
             continue;
-        std::string name = line.substr(prefix.size());
-        if (!suffix.empty() && name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
-            name.erase(name.size() - suffix.size());
+        std::string name = line.substr(Prefix.size());
+        if (!Suffix.empty() && name.size() >= Suffix.size() && name.compare(name.size() - Suffix.size(), Suffix.size(), Suffix) == 0)
+            name.erase(name.size() - Suffix.size());
         while (!name.empty() && name.back() == ' ')
             name.pop_back();
         names.push_back(name);
@@ -166,7 +166,7 @@ std::vector<std::string> ListedNames(const std::string& text, const std::string&
     return names;
 }
 
-std::vector<std::string> AllLines(const std::string& text) { return ListedNames(text, ""); }
+std::vector<std::string> AllLines(const std::string& Text) { return ListedNames(Text, ""); }
 
 class RealReaderMatrix : public testing::TestWithParam<MatrixCase> {};
 
