@@ -16,6 +16,7 @@ namespace {
 
 using guitest::ClickAt;
 using guitest::DoubleClickAt;
+using guitest::ScreenPixels;
 using guitest::SendAltAlone;
 using guitest::SendAltLetter;
 using guitest::ShownLines;
@@ -381,20 +382,6 @@ TEST_F(MainWindow, TheLogoIsScaledIntoItsAreaWithItsProportions)
     EXPECT_EQ(picture.height(), logo.height());
     EXPECT_EQ(picture.width(), logo.height() * 220 / 55);
     EXPECT_EQ(picture.left(), (logo.width() - picture.width()) / 2);
-}
-
-// The device pixels that a window of Size gets at Scale on an X display:
-// Qt asks the window manager for its scaled size in steps of the scale
-// rounded to whole pixels, and the manager rounds down to a step, so a
-// window 483 pixels wide gets 724 device pixels at 1.5, not 725.
-QSize ScreenPixels(const QSize& Size, qreal Scale)
-{
-    const int step = qRound(Scale);
-    const auto snapped = [&](int Length) {
-        const int asked = qRound(Length * Scale);
-        return asked - asked % step;
-    };
-    return {snapped(Size.width()), snapped(Size.height())};
 }
 
 // The window as a screen of Scale device pixels per pixel shows it, where
