@@ -462,7 +462,9 @@ TEST_F(MainWindow, TheFramesRunUnbrokenAndClosedRoundTheirContentsAtEveryScale)
                 std::vector<std::string> colour;
                 const int step = Inside > Outside ? 1 : -1;
                 for (int line = Outside; line != Inside; line += step) {
-                    const auto at = [&](int along) { return Rows ? image.pixel(along, line) : image.pixel(line, along); };
+                    const auto at = [&](int along) {
+                        return Rows ? image.pixel(along, line) : image.pixel(line, along);
+                    };
                     const int first = Rows ? inner.left() : inner.top();
                     const int last = Rows ? inner.right() : inner.bottom();
                     bool even = true;

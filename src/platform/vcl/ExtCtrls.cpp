@@ -63,7 +63,8 @@ void PaintEdge(QPainter& Painter, const QWidget& Control, const std::vector<TEdg
         int frame = 0;
         for (const TEdgeRing& ring : Rings) {
             frame += ring.Width;
-            const QRect inner = DevicePixels(toDevice, Control.rect().marginsRemoved(QMargins(frame, frame, frame, frame)));
+            const QRect inner =
+                DevicePixels(toDevice, Control.rect().marginsRemoved(QMargins(frame, frame, frame, frame)));
             if (inner.left() <= outer.left() || inner.top() <= outer.top() || inner.right() >= outer.right() ||
                 inner.bottom() >= outer.bottom() || inner.isEmpty())
                 break;
