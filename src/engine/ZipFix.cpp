@@ -137,7 +137,7 @@ public:
     }
 
 private:
-    static constexpr std::int64_t StepOffsets = 16;
+    [[maybe_unused]] static constexpr std::int64_t StepOffsets = 16;
 
 #if defined(QUORVANT_SSE2_SEARCH)
     // One bit per offset of the step whose first and fourth bytes are the signature's.
@@ -151,7 +151,7 @@ private:
     __m128i FFirst;
     __m128i FLast;
 #endif
-    std::uint32_t FSignature;
+    [[maybe_unused]] std::uint32_t FSignature;
 };
 
 } // namespace
