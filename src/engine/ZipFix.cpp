@@ -5,7 +5,8 @@
 #include <filesystem>
 #include <limits>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(QUORVANT_PORTABLE_SEARCH)
+#define QUORVANT_SSE2_SEARCH
 #include <emmintrin.h>
 #endif
 
@@ -99,7 +100,7 @@ class WholeSignatureSearch {
 public:
     explicit WholeSignatureSearch(std::uint32_t Signature) noexcept : FSignature(Signature)
     {
-#if defined(__SSE2__)
+#if defined(QUORVANT_SSE2_SEARCH)
         FFirst = _mm_set1_epi8(static_cast<char>(Signature & 0xFF));
         FLast = _mm_set1_epi8(static_cast<char>(Signature >> 24));
 #endif
@@ -116,7 +117,7 @@ public:
     Result First(const std::uint8_t* Buffer, std::int64_t From, std::int64_t Size) const noexcept
     {
         std::int64_t s = From;
-#if defined(__SSE2__)
+#if defined(QUORVANT_SSE2_SEARCH)
         // A step reads the bytes from s to s + 18.
         while (s + StepOffsets + 3 <= Size) {
             unsigned both = BothEndsMatch(Buffer + s);
@@ -136,9 +137,9 @@ public:
     }
 
 private:
-    static constexpr std::int64_t StepOffsets = 16;
+    [[maybe_unused]] static constexpr std::int64_t StepOffsets = 16;
 
-#if defined(__SSE2__)
+#if defined(QUORVANT_SSE2_SEARCH)
     // One bit per offset of the step whose first and fourth bytes are the signature's.
     unsigned BothEndsMatch(const std::uint8_t* Step) const noexcept
     {
@@ -150,7 +151,7 @@ private:
     __m128i FFirst;
     __m128i FLast;
 #endif
-    std::uint32_t FSignature;
+    [[maybe_unused]] std::uint32_t FSignature;
 };
 
 } // namespace
