@@ -9,9 +9,9 @@
 namespace ziptest {
 namespace {
 
-Bytes Slice(const Bytes& bytes, std::size_t from, std::size_t to)
+Bytes Slice(const Bytes& Whole, std::size_t From, std::size_t To)
 {
-    return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.begin() + static_cast<std::ptrdiff_t>(to));
+    return Bytes(Whole.begin() + static_cast<std::ptrdiff_t>(From), Whole.begin() + static_cast<std::ptrdiff_t>(To));
 }
 
 TEST(ArchiveComment, IsTheSevenFixedLinesJoinedByLineFeeds)
@@ -30,7 +30,7 @@ TEST(ArchiveWriter, OneEntryGivesExactlyLocalPartCentralHeaderEndRecordAndCommen
     input.Header(header).Data("hello");
 
     const std::string& comment = ArchiveComment();
-    const auto K = static_cast<std::uint16_t>(comment.size());
+    const auto commentLength = static_cast<std::uint16_t>(comment.size());
     ZipBuilder expected;
     expected.Raw(input.Result());
     expected.Raw({0x50, 0x4B, 0x01, 0x02, 0x00, 0x00});
@@ -38,11 +38,11 @@ TEST(ArchiveWriter, OneEntryGivesExactlyLocalPartCentralHeaderEndRecordAndCommen
     expected.U16(5).U16(0).U16(0).U16(0).U16(0).U32(0).U32(0).Data("a.txt");
     expected.Raw({0x50, 0x4B, 0x05, 0x06, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x33, 0x00, 0x00, 0x00,
                   0x28, 0x00, 0x00, 0x00});
-    expected.U16(K).Data(comment);
+    expected.U16(commentLength).Data(comment);
 
     const RunResult run = Salvage(input.Result());
     EXPECT_EQ(run.Output, expected.Result());
-    EXPECT_EQ(run.Output.size(), 98u + 2 * 5 + 5 + K);
+    EXPECT_EQ(run.Output.size(), 98u + 2 * 5 + 5 + commentLength);
 }
 
 TEST(ArchiveWriter, CommentLengthFieldCountsTheBytesAfterTheEndRecordWhichEndWithTheSupportAddress)

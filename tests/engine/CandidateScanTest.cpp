@@ -12,34 +12,34 @@
 namespace ziptest {
 namespace {
 
-LocalHeader Named(std::string name, std::uint32_t compressedSize = 0, std::uint32_t uncompressedSize = 0)
+LocalHeader Named(std::string Name, std::uint32_t CompressedSize = 0, std::uint32_t UncompressedSize = 0)
 {
     LocalHeader header;
-    header.Name = std::move(name);
-    header.CompressedSize = compressedSize;
-    header.UncompressedSize = uncompressedSize;
+    header.Name = std::move(Name);
+    header.CompressedSize = CompressedSize;
+    header.UncompressedSize = UncompressedSize;
     return header;
 }
 
-LocalHeader WithNameLength(std::string name, std::uint16_t length)
+LocalHeader WithNameLength(std::string Name, std::uint16_t Length)
 {
-    LocalHeader header = Named(std::move(name));
-    header.FileNameLength = length;
+    LocalHeader header = Named(std::move(Name));
+    header.FileNameLength = Length;
     return header;
 }
 
-LocalHeader Streamed(std::string name)
+LocalHeader Streamed(std::string Name)
 {
-    LocalHeader header = Named(std::move(name));
+    LocalHeader header = Named(std::move(Name));
     header.Flags = DataDescriptorFlag;
     return header;
 }
 
 // An entry whose data ends Overlap bytes into the next entry's header.
-Bytes OverlappingEntries(std::uint32_t overlap)
+Bytes OverlappingEntries(std::uint32_t Overlap)
 {
     ZipBuilder b;
-    b.Header(Named("one", 3 + overlap, 3 + overlap)).Data("abc");
+    b.Header(Named("one", 3 + Overlap, 3 + Overlap)).Data("abc");
     b.StoredEntry("two", "2");
     return b.Result();
 }
@@ -51,8 +51,8 @@ struct ScanCase {
     std::vector<std::uint32_t> KeptOffsets;
 };
 
-Event Kept(std::string name) { return {std::move(name), true}; }
-Event GivenUp(std::string name = {}) { return {std::move(name), false}; }
+Event Kept(std::string Name) { return {std::move(Name), true}; }
+Event GivenUp(std::string Name = {}) { return {std::move(Name), false}; }
 
 const std::string Name80(80, 'n');
 const std::string Name81(81, 'n');
@@ -207,10 +207,10 @@ TEST_P(CandidateScan, ReportsEveryCandidateAndKeepsThoseThatPass)
 INSTANTIATE_TEST_SUITE_P(Cases, CandidateScan, testing::ValuesIn(ScanCases()),
                          CaseName());
 
-LocalHeader StreamedWithExtra(std::string name, std::uint16_t extraLength)
+LocalHeader StreamedWithExtra(std::string Name, std::uint16_t ExtraLength)
 {
-    LocalHeader header = Streamed(std::move(name));
-    header.ExtraFieldLength = extraLength;
+    LocalHeader header = Streamed(std::move(Name));
+    header.ExtraFieldLength = ExtraLength;
     return header;
 }
 
