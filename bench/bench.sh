@@ -46,10 +46,13 @@ declare -A expected=(
   [streamed-64MiB-long-extras.bin]="Recovered 0 out of $streamed_count files."
 )
 
+# The preset bench builds them into build-bench/.
 build_programs() {
-  cmake -S "$repo" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release \
-    -DQUORVANT_BUILD_APP=OFF -DQUORVANT_BUILD_TESTS=OFF >/dev/null
-  cmake --build "$build_dir" -j "$(nproc)" --target salvage-file read-floor >/dev/null
+  (
+    cd "$repo"
+    cmake --preset bench >/dev/null
+    cmake --build --preset bench -j "$(nproc)" >/dev/null
+  )
 }
 
 free_bytes() { df --output=avail -B1 "$1" | tail -n 1; }

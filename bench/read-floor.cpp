@@ -6,17 +6,17 @@
 
 #include "Classes.h"
 
-int main(int argc, char** argv)
+int main(int Argc, char** Argv)
 {
-    if (argc != 2 && argc != 3) {
+    if (Argc != 2 && Argc != 3) {
         std::fprintf(stderr, "usage: read-floor SOURCE [TARGET]\n");
         return 2;
     }
     try {
         TMemoryStream source;
-        source.LoadFromFile(argv[1]);
-        if (argc == 3) {
-            TFileStream target(argv[2], fmCreate);
+        source.LoadFromFile(Argv[1]);
+        if (Argc == 3) {
+            TFileStream target(Argv[2], fmCreate);
             if (target.Write(source.Memory(), source.Size()) != source.Size())
                 throw EWriteError();
             target.Close();

@@ -12,9 +12,9 @@
 namespace {
 
 // Gathers the log's lines and hands them to standard output in large pieces.
-class EntryLog {
+class TEntryLog {
 public:
-    EntryLog() : FPending(new char[PieceSize]) {}
+    TEntryLog() : FPending(new char[PieceSize]) {}
 
     void FileFound(const String& Filename, bool FileInfoIsOK)
     {
@@ -69,7 +69,7 @@ private:
     bool FFailed = false;
 };
 
-int Fail(EntryLog& Log, const String& Message)
+int Fail(TEntryLog& Log, const String& Message)
 {
     Log.Flush();
     std::fwrite(Message.data(), 1, Message.size(), stderr);
@@ -79,21 +79,21 @@ int Fail(EntryLog& Log, const String& Message)
 
 } // namespace
 
-int main(int argc, char** argv)
+int main(int Argc, char** Argv)
 {
-    if (argc != 3) {
+    if (Argc != 3) {
         std::fprintf(stderr, "usage: salvage-file SOURCE TARGET\n");
         return 2;
     }
     std::setvbuf(stdout, nullptr, _IONBF, 0);
 
-    EntryLog log;
+    TEntryLog log;
     try {
         TZipFix zipFix(nullptr);
         zipFix.SetOnFileFound([&log](TObject*, const String& Filename, bool FileInfoIsOK) {
             log.FileFound(Filename, FileInfoIsOK);
         });
-        zipFix.FixFile(argv[1], argv[2]);
+        zipFix.FixFile(Argv[1], Argv[2]);
     } catch (const Exception& E) {
         return Fail(log, E.Message());
     } catch (const std::exception& E) {

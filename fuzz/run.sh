@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # fuzz/run.sh SECONDS: builds the libFuzzer target with clang++ into
-# build-fuzz/ (the main project with QUORVANT_BUILD_FUZZ) and runs it for
-# SECONDS on the seed corpus. Exits non-zero on any finding (crash, broken
+# build-fuzz/ (the preset fuzz: the main project with QUORVANT_BUILD_FUZZ)
+# and runs it for SECONDS on the seed corpus. Exits non-zero on any finding (crash, broken
 # invariant, leak, timeout, out of memory).
 #   build-fuzz/corpus/    inputs the run adds (fuzz/corpus is only read)
 #   build-fuzz/findings/  the input of each finding
@@ -18,9 +18,8 @@ max_len=${FUZZ_MAX_LEN:-16384}
 shared_corpus=${QUORVANT_SHARED_CORPUS:-../shared/corpus}
 
 command -v clang++ >/dev/null || { echo "fuzz/run.sh: clang++ is missing" >&2; exit 1; }
-cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DQUORVANT_BUILD_FUZZ=ON \
-  -DQUORVANT_BUILD_APP=OFF -DQUORVANT_BUILD_TESTS=OFF >/dev/null
-cmake --build build-fuzz -j "$(nproc)" --target fuzz-zipfix
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$(nproc)"
 
 mkdir -p build-fuzz/corpus build-fuzz/findings
 seeds=(fuzz/corpus)

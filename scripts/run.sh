@@ -4,8 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
-cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DQUORVANT_BUILD_APP=ON -DQUORVANT_BUILD_TESTS=OFF
-cmake --build build-release -j "$(nproc)"
+cmake --preset release
+cmake --build --preset release -j "$(nproc)"
 
 program=build-release/src/app/quorvant
 if [[ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}${QT_QPA_PLATFORM:-}" ]]; then

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test:
-#   build/       warnings as errors, all tests;
-#   build-asan/  AddressSanitizer and UndefinedBehaviorSanitizer, all tests;
-#   build-fuzz/  when clang++ is present: the libFuzzer target (the option
-#                QUORVANT_BUILD_FUZZ), run by fuzz/run.sh for FUZZ_SECONDS (60).
+# Installs what is missing, then builds and runs every test, each build
+# folder from its preset in CMakePresets.json:
+#   build/           (dev) warnings as errors, all tests;
+#   build-asan/      (asan) AddressSanitizer and UndefinedBehaviorSanitizer,
+#                    all tests;
+#   build-portable/  (portable) the portable header search, sanitized and
+#                    warnings as errors, the engine tests;
+#   build-fuzz/      (fuzz) when clang++ is present: the libFuzzer target,
+#                    run by fuzz/run.sh for FUZZ_SECONDS (60).
 # Exits non-zero on the first failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,18 +16,18 @@ jobs=$(nproc)
 fuzz_seconds=${FUZZ_SECONDS:-60}
 
 build_and_test() {
-  local dir=$1
-  shift
-  cmake -S . -B "$dir" -DQUORVANT_BUILD_APP=ON -DQUORVANT_BUILD_TESTS=ON "$@"
-  cmake --build "$dir" -j "$jobs"
-  ctest --test-dir "$dir" --output-on-failure --timeout 900 -j "$jobs"
+  local preset=$1
+  cmake --preset "$preset"
+  cmake --build --preset "$preset" -j "$jobs"
+  ctest --preset "$preset" -j "$jobs"
 }
 
 bash scripts/install-deps.sh
 
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
-build_and_test build -DQUORVANT_WARNINGS_AS_ERRORS=ON
-build_and_test build-asan -DQUORVANT_SANITIZE=ON
+build_and_test dev
+build_and_test asan
+build_and_test portable
 
 if command -v clang++ >/dev/null; then
   bash fuzz/run.sh "$fuzz_seconds"

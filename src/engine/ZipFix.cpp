@@ -5,7 +5,8 @@
 #include <filesystem>
 #include <limits>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(QUORVANT_PORTABLE_SEARCH)
+#define QUORVANT_SSE2_SEARCH
 #include <emmintrin.h>
 #endif
 
@@ -109,7 +110,7 @@ class TWholeSignatureSearch {
 public:
     explicit TWholeSignatureSearch(std::uint32_t Signature) noexcept : FSignature(Signature)
     {
-#if defined(__SSE2__)
+#if defined(QUORVANT_SSE2_SEARCH)
         FFirst = _mm_set1_epi8(static_cast<char>(Signature & 0xFF));
         FLast = _mm_set1_epi8(static_cast<char>(Signature >> 24));
 #endif
@@ -126,7 +127,7 @@ public:
     TResult First(const std::uint8_t* Buffer, std::int64_t From, std::int64_t Size) const noexcept
     {
         std::int64_t s = From;
-#if defined(__SSE2__)
+#if defined(QUORVANT_SSE2_SEARCH)
         // A step reads the bytes from s to s + 18.
         while (InInput(s, StepOffsets + 3, Size)) {
             unsigned both = BothEndsMatch(Buffer + s);
@@ -146,9 +147,9 @@ public:
     }
 
 private:
-    static constexpr std::int64_t StepOffsets = 16;
+    [[maybe_unused]] static constexpr std::int64_t StepOffsets = 16;
 
-#if defined(__SSE2__)
+#if defined(QUORVANT_SSE2_SEARCH)
     // One bit per offset of the step whose first and fourth bytes are the signature's.
     unsigned BothEndsMatch(const std::uint8_t* Step) const noexcept
     {
@@ -160,7 +161,7 @@ private:
     __m128i FFirst;
     __m128i FLast;
 #endif
-    std::uint32_t FSignature;
+    [[maybe_unused]] std::uint32_t FSignature;
 };
 
 } // namespace

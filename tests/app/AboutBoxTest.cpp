@@ -4,6 +4,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "ExpectedTexts.h"
 #include "GuiTestSupport.h"
 #include "LinkLabel.h"
 #include "about.h"
@@ -41,10 +42,10 @@ TEST_F(AboutBox, ShowsTheProductTheLogoAndTheLinkInAFixedDialogFrame)
     EXPECT_FALSE(box.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     EXPECT_TRUE(box.windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_EQ(box.Version->Caption(), "Version:");
-    EXPECT_EQ(box.Label1->Caption(), "Quorvant v1.0");
+    EXPECT_EQ(box.Label1->Caption(), expected::Title);
     EXPECT_EQ(box.ProductName->Caption(), "Web address:");
-    EXPECT_EQ(box.LinkLabel1->Caption(), "www.brimlow.example");
-    EXPECT_EQ(box.LinkLabel1->HyperLink(), "www.brimlow.example");
+    EXPECT_EQ(box.LinkLabel1->Caption(), expected::WebHost);
+    EXPECT_EQ(box.LinkLabel1->HyperLink(), expected::WebHost);
     EXPECT_EQ(box.LinkLabel1->LinkType(), lthttp);
     EXPECT_TRUE(box.OKButton->isDefault());
     EXPECT_EQ(box.Image1->PictureRect(), QRect(0, 0, 440, 110));
@@ -152,7 +153,7 @@ TEST_F(AboutBox, EachLogoClickOpensTheMakersAddressOnceAndTheBoxStays)
     UrlRecorder recorder;
     ShowAbout();
     ClickAt(*About()->Image1, QPoint(100, 50));
-    EXPECT_EQ(recorder.Urls, QList<QUrl>{QUrl("http://www.brimlow.example")});
+    EXPECT_EQ(recorder.Urls, QList<QUrl>{QUrl(expected::WebAddress)});
     QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
     ClickAt(*About()->Image1, QPoint(300, 20));
     EXPECT_EQ(recorder.Urls.size(), 2);
@@ -160,7 +161,7 @@ TEST_F(AboutBox, EachLogoClickOpensTheMakersAddressOnceAndTheBoxStays)
 
     recorder.Urls.clear();
     ClickAt(*About()->LinkLabel1, About()->LinkLabel1->rect().center());
-    EXPECT_EQ(recorder.Urls, QList<QUrl>{QUrl("http://www.brimlow.example")});
+    EXPECT_EQ(recorder.Urls, QList<QUrl>{QUrl(expected::WebAddress)});
 }
 
 } // namespace

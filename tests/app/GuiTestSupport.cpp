@@ -134,6 +134,16 @@ void DoubleClickAt(QWidget& Control, QPoint At)
     QTest::mouseDClick(Control.window()->windowHandle(), Qt::LeftButton, {}, InWindow(Control, At));
 }
 
+QSize ScreenPixels(const QSize& Size, qreal Scale)
+{
+    const int step = qRound(Scale);
+    const auto snapped = [&](int Length) {
+        const int asked = qRound(Length * Scale);
+        return asked - asked % step;
+    };
+    return {snapped(Size.width()), snapped(Size.height())};
+}
+
 std::vector<std::string> ShownLines(const QWidget& Memo)
 {
     std::vector<std::string> lines;

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <QSize>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
@@ -75,6 +76,12 @@ void SendAltAlone(QWidget& Window);
 void ClickAt(QWidget& Control, QPoint At);
 void PressAt(QWidget& Control, QPoint At, Qt::MouseButton Button = Qt::LeftButton);
 void DoubleClickAt(QWidget& Control, QPoint At);
+
+// The device pixels that a window of Size gets at Scale on an X display:
+// Qt asks the window manager for its scaled size in steps of the scale
+// rounded to whole pixels, and the manager rounds down to a step, so a
+// window 483 pixels wide gets 724 device pixels at 1.5, not 725.
+QSize ScreenPixels(const QSize& Size, qreal Scale);
 
 // The log's lines as the window shows them.
 std::vector<std::string> ShownLines(const QWidget& Memo);

@@ -8,6 +8,7 @@
 #include <QtMath>
 #include <gtest/gtest.h>
 
+#include "ExpectedTexts.h"
 #include "GuiTestSupport.h"
 #include "about.h"
 #include "main.h"
@@ -16,6 +17,7 @@ namespace {
 
 using guitest::ClickAt;
 using guitest::DoubleClickAt;
+using guitest::ScreenPixels;
 using guitest::SendAltAlone;
 using guitest::SendAltLetter;
 using guitest::ShownLines;
@@ -26,8 +28,8 @@ const std::string RuleLine(62, '-');
 
 const Lines IntroductionLines = {
     "Quorvant Version 1.0",
-    "Copyright (c) Brimlow. All rights reserved.",
-    "Please visit our website at www.brimlow.example",
+    expected::Credit,
+    std::string("Please visit our website at ") + expected::WebHost,
     "for more great data recovery utilities!",
     "",
     RuleLine,
@@ -80,7 +82,7 @@ using MainWindow = guitest::WindowsTest;
 TEST_F(MainWindow, StartsWithItsCaptionTheIntroductionAndTheAboutBoxHidden)
 {
     EXPECT_EQ(Application->MainForm(), Main());
-    EXPECT_EQ(Main()->windowTitle().toStdString(), "Quorvant v1.0");
+    EXPECT_EQ(Main()->windowTitle().toStdString(), expected::Title);
     EXPECT_EQ(LogLines(*Main()->memLog), IntroductionLines);
     EXPECT_EQ(ShownLines(*Main()->memLog), IntroductionLines);
     EXPECT_FALSE(About()->isVisible());
@@ -350,7 +352,7 @@ TEST_F(MainWindow, TheStripOpensTheMakersAddressExceptOnTheLinkLabel)
 {
     UrlRecorder recorder;
     TFormQuorvant& form = *Main();
-    const QUrl maker("http://www.brimlow.example");
+    const QUrl maker(expected::WebAddress);
     const QRect picture = form.Image2->PictureRect();
     ASSERT_GT(picture.left(), 0) << "the picture is centred in its area";
 
@@ -362,7 +364,7 @@ TEST_F(MainWindow, TheStripOpensTheMakersAddressExceptOnTheLinkLabel)
     recorder.Urls.clear();
     ClickAt(*form.LinkLabel1, form.LinkLabel1->rect().center());
     EXPECT_EQ(recorder.Urls, QList<QUrl>{maker});
-    EXPECT_EQ(form.LinkLabel1->Caption(), "www.brimlow.example ");
+    EXPECT_EQ(form.LinkLabel1->Caption(), std::string(expected::WebHost) + " ");
     EXPECT_EQ(form.LinkLabel1->parentWidget(), form.Panel1);
     EXPECT_GT(form.LinkLabel1->x(), form.Image2->x());
     EXPECT_EQ(form.LinkLabel1->geometry().right(), form.Panel1->contentsRect().right());
@@ -384,10 +386,10 @@ TEST_F(MainWindow, TheLogoIsScaledIntoItsAreaWithItsProportions)
 }
 
 // The window as a screen of Scale device pixels per pixel shows it, where
-// a panel's edges fall between device pixels.
+// a control's edges fall between device pixels.
 QImage Rendered(QWidget& Window, qreal Scale)
 {
-    QImage image((QSizeF(Window.size()) * Scale).toSize(), QImage::Format_RGB32);
+    QImage image(ScreenPixels(Window.size(), Scale), QImage::Format_RGB32);
     image.setDevicePixelRatio(Scale);
     image.fill(Qt::red);
     Window.render(&image);
@@ -403,76 +405,100 @@ QRect DeviceRect(const QWidget& Control, const QRect& Area, qreal Scale)
             QPoint(qRound(scaled.right()) - 1, qRound(scaled.bottom()) - 1)};
 }
 
-TEST_F(MainWindow, TheBevelsRunUnbrokenRoundTheLogosAtEveryScale)
+// The frames round the logos, the client area and the log, on all four
+// sides at every scale: each device line between a control's edge and its
+// contents keeps one colour from corner to corner, and the lines from the
+// outside in show the rings in order, each at least one device pixel wide,
+// with no band of another colour between them. The log's border only needs
+// its outermost line: the style draws what lies inside it.
+TEST_F(MainWindow, TheFramesRunUnbrokenAndClosedRoundTheirContentsAtEveryScale)
 {
     Main()->actAbout->Execute();
     ASSERT_TRUE(QTest::qWaitForWindowActive(About()));
     using Role = QPalette::ColorRole;
+    using Rings = std::vector<Role>;
+    const Role Border = QPalette::NoRole; // the log's border, as scale 1 shows it
     const struct {
         const char* Name;
-        TPanel* Panel;
-        Role Top, Left, Bottom, Right; // the colour of an unbroken line on each side
+        QWidget* Control;
+        Rings TopLeft, BottomRight; // the colours from the outside in
+        bool OnlyRings;             // nothing else lies between the edge and the contents
+        bool ContentsFree;          // the contents' own edge shows no ring colour
     } frames[] = {
-        {"strip", Main()->Panel1, QPalette::Dark, QPalette::Dark, QPalette::Dark, QPalette::Dark},
-        {"about box logo", About()->Panel2, QPalette::Dark, QPalette::Dark, QPalette::Light, QPalette::Light},
+        {"strip", Main()->Panel1, {QPalette::Dark, QPalette::Light}, {QPalette::Light, QPalette::Dark}, true, true},
+        {"client panel", Main()->Panel2, {QPalette::Dark, QPalette::Shadow, QPalette::Light},
+         {QPalette::Light, QPalette::Midlight, QPalette::Dark}, true, false},
+        {"about box logo", About()->Panel2, {QPalette::Dark}, {QPalette::Light}, true, true},
+        {"log", Main()->memLog, {Border}, {Border}, false, false},
     };
+    const QImage plain = Rendered(*Main(), 1.0);
+    const QRect log = DeviceRect(*Main()->memLog, Main()->memLog->rect(), 1.0);
+    const QRgb border = plain.pixel(log.center().x(), log.top());
+    ASSERT_NE(border, Main()->memLog->palette().color(QPalette::Base).rgb()) << "the log has a border at scale 1";
+
     for (qreal scale : {1.0, 1.25, 1.5, 2.0}) {
         for (const auto& f : frames) {
             SCOPED_TRACE(std::string(f.Name) + " at scale " + std::to_string(scale));
-            const QImage image = Rendered(*f.Panel->window(), scale);
-            const QPalette& colours = f.Panel->palette();
-            const QRect outer = DeviceRect(*f.Panel, f.Panel->rect(), scale);
-            const QRect inner = DeviceRect(*f.Panel, f.Panel->contentsRect(), scale);
-            ASSERT_GE(inner.top() - outer.top(), qFloor(2 * scale)) << "a frame of two pixels";
+            const QImage image = Rendered(*f.Control->window(), scale);
+            const QPalette& colours = f.Control->palette();
+            const QRect outer = DeviceRect(*f.Control, f.Control->rect(), scale).intersected(image.rect());
+            const QRect inner = DeviceRect(*f.Control, f.Control->contentsRect(), scale);
+            ASSERT_GE(inner.top() - outer.top(), 1) << "a frame of a device pixel at least";
 
-            int strays = 0;
-            for (int y = outer.top(); y <= outer.bottom(); ++y)
-                for (int x = outer.left(); x <= outer.right(); ++x) {
-                    const QRgb seen = image.pixel(x, y);
-                    strays += !inner.contains(x, y) && seen != colours.color(QPalette::Dark).rgb() &&
-                              seen != colours.color(QPalette::Light).rgb() &&
-                              seen != colours.color(QPalette::Window).rgb();
-                }
-            EXPECT_EQ(strays, 0) << "pixels of the contents in the frame";
-            int leaks = 0;
-            for (int x = inner.left(); x <= inner.right(); ++x)
-                for (int y : {inner.top(), inner.bottom()})
-                    leaks += image.pixel(x, y) == colours.color(QPalette::Dark).rgb();
-            for (int y = inner.top(); y <= inner.bottom(); ++y)
-                for (int x : {inner.left(), inner.right()})
-                    leaks += image.pixel(x, y) == colours.color(QPalette::Dark).rgb();
-            EXPECT_EQ(leaks, 0) << "pixels of the frame at the edge of the contents";
+            if (f.ContentsFree) {
+                int leaks = 0;
+                for (int x = inner.left(); x <= inner.right(); ++x)
+                    for (int y : {inner.top(), inner.bottom()})
+                        leaks += image.pixel(x, y) == colours.color(QPalette::Dark).rgb();
+                for (int y = inner.top(); y <= inner.bottom(); ++y)
+                    for (int x : {inner.left(), inner.right()})
+                        leaks += image.pixel(x, y) == colours.color(QPalette::Dark).rgb();
+                EXPECT_EQ(leaks, 0) << "pixels of the frame at the edge of the contents";
+            }
 
-            // Along each side every line of the frame keeps one colour from
-            // corner to corner, and one of them has the side's colour.
-            const auto lines = [&](int From, int To, bool Rows) {
-                std::vector<QRgb> colour;
-                for (int line = From; line <= To; ++line) {
-                    const auto at = [&](int along) { return Rows ? image.pixel(along, line) : image.pixel(line, along); };
+            // The colour of each line from Outside towards Inside, "broken"
+            // where a line changes colour along the side.
+            const auto name = [](QRgb Colour) { return QColor(Colour).name().toStdString(); };
+            const auto lines = [&](int Outside, int Inside, bool Rows) {
+                std::vector<std::string> colour;
+                const int step = Inside > Outside ? 1 : -1;
+                for (int line = Outside; line != Inside; line += step) {
+                    const auto at = [&](int along) {
+                        return Rows ? image.pixel(along, line) : image.pixel(line, along);
+                    };
                     const int first = Rows ? inner.left() : inner.top();
                     const int last = Rows ? inner.right() : inner.bottom();
                     bool even = true;
                     for (int along = first; along <= last && even; ++along)
                         even = at(along) == at(first);
-                    colour.push_back(even ? at(first) : 0);
+                    colour.push_back(even ? name(at(first)) : "broken");
                 }
                 return colour;
             };
             const struct {
                 const char* Side;
-                std::vector<QRgb> Lines;
-                Role Colour;
+                std::vector<std::string> Lines;
+                const Rings& Expected;
             } sides[] = {
-                {"top", lines(outer.top(), inner.top() - 1, true), f.Top},
-                {"bottom", lines(inner.bottom() + 1, outer.bottom(), true), f.Bottom},
-                {"left", lines(outer.left(), inner.left() - 1, false), f.Left},
-                {"right", lines(inner.right() + 1, outer.right(), false), f.Right},
+                {"top", lines(outer.top(), inner.top(), true), f.TopLeft},
+                {"left", lines(outer.left(), inner.left(), false), f.TopLeft},
+                {"bottom", lines(outer.bottom(), inner.bottom(), true), f.BottomRight},
+                {"right", lines(outer.right(), inner.right(), false), f.BottomRight},
             };
             for (const auto& side : sides) {
-                EXPECT_EQ(std::count(side.Lines.begin(), side.Lines.end(), 0u), 0) << side.Side << ": a broken line";
-                EXPECT_NE(std::find(side.Lines.begin(), side.Lines.end(), colours.color(side.Colour).rgb()),
-                          side.Lines.end())
-                    << side.Side << ": no line of the bevel's colour";
+                SCOPED_TRACE(side.Side);
+                ASSERT_FALSE(side.Lines.empty()) << "no frame";
+                std::vector<std::string> expected;
+                for (Role role : side.Expected)
+                    expected.push_back(name(role == Border ? border : colours.color(role).rgb()));
+                if (!f.OnlyRings) {
+                    EXPECT_EQ(side.Lines.front(), expected.front()) << "the outermost line";
+                    continue;
+                }
+                EXPECT_EQ(std::count(side.Lines.begin(), side.Lines.end(), "broken"), 0) << "a broken line";
+                std::vector<std::string> shown = side.Lines;
+                shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
+                EXPECT_EQ(shown, expected) << "the rings from the outside in";
             }
         }
     }

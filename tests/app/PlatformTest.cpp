@@ -1,13 +1,21 @@
 // The window layer's own rules: the error box, 8-bit text, hints, actions,
 // mouse events, the cursor.
+#include <QApplication>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTextLayout>
+#include <QWindow>
 #include <QTest>
+#include <QtMath>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <vector>
 
 #include "ActnList.h"
 #include "Classes.h"
+#include "ExpectedTexts.h"
 #include "ExtCtrls.h"
 #include "Forms.h"
 #include "GuiTestSupport.h"
@@ -18,6 +26,7 @@ namespace {
 using guitest::AcceptMessageBox;
 using guitest::MessageBoxSeen;
 using guitest::ModalDriver;
+using guitest::ScreenPixels;
 
 TEST(ErrorBox, AddsAFullStopUnlessTheLastCharacterIsOneOrLower)
 {
@@ -65,13 +74,68 @@ TEST(ErrorBox, ShowsWhatLeavesAHandlerAndTheLoopGoesOn)
             ModalDriver driver({AcceptMessageBox(seen)});
             EXPECT_TRUE(action.Execute());
         }
-        EXPECT_EQ(seen.Caption, "Quorvant v1.0");
+        EXPECT_EQ(seen.Caption, expected::Title);
         EXPECT_EQ(seen.Text, c.Shown);
 
         int runs = 0;
         action.OnExecute = [&](TObject*) { ++runs; };
         EXPECT_TRUE(action.Execute());
         EXPECT_EQ(runs, 1);
+    }
+}
+
+// Every line that the box's label lays out lies whole inside the label,
+// on the device pixels of the scale the tests run at, once the window
+// manager has given the box its size in its steps.
+TEST(ErrorBox, EveryLineOfTheMessageLiesWholeInsideItsLabel)
+{
+    const char* const names[] = {
+        "/tmp/x/no_such_file_repaired.zip",
+        "/tmp/mixed_repaired.zip",
+        "/tmp/a_rather_long_folder_name/with_another_folder_inside_it/and_a_third_one/backup_of_last_year_repaired.zip",
+    };
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        TAction action(nullptr);
+        action.OnExecute = [&](TObject*) { throw EFCreateError(name); };
+        bool checked = false;
+        ModalDriver driver({[&](QWidget& Dialog) {
+            auto* box = qobject_cast<QMessageBox*>(&Dialog);
+            ASSERT_NE(box, nullptr);
+            const qreal scale = box->devicePixelRatioF();
+            const QSize device = ScreenPixels(box->size(), scale);
+            box->windowHandle()->resize(QSize(qRound(device.width() / scale), qRound(device.height() / scale)));
+            QApplication::processEvents();
+            const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->text().toStdString(), "Cannot create file " + std::string(name) + ".");
+
+            QTextLayout layout(label->text(), label->font());
+            QTextOption wrapping;
+            wrapping.setWrapMode(QTextOption::WordWrap);
+            layout.setTextOption(wrapping);
+            const QRect area = label->contentsRect();
+            const int top = label->mapTo(box, area.topLeft()).y();
+            const int bottomPixel = qRound((top + area.height()) * scale) - 1;
+            int lines = 0;
+            qreal y = 0;
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(area.width());
+                line.setPosition(QPointF(0, y));
+                y += line.height();
+                ++lines;
+                EXPECT_LE(line.naturalTextWidth(), area.width()) << "line " << lines;
+                EXPECT_LE(qRound((top + y) * scale) - 1, bottomPixel)
+                    << "line " << lines << " ends below the label at scale " << scale;
+            }
+            layout.endLayout();
+            EXPECT_GE(lines, 1);
+            checked = true;
+            box->button(QMessageBox::Ok)->click();
+        }});
+        EXPECT_TRUE(action.Execute());
+        EXPECT_TRUE(checked);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "ExpectedTexts.h"
 #include "GuiTestSupport.h"
 #include "TestFiles.h"
 #include "ZipBuilder.h"
@@ -227,7 +228,7 @@ TEST_F(Repair, ASourceThatCannotBeOpenedEndsInTheErrorBoxAfterTheCleanup)
     const std::string source = Folder.File("missing");
     const int componentsBefore = Main()->ComponentCount();
     const MessageBoxSeen box = RepairFailing(source);
-    EXPECT_EQ(box.Caption, "Quorvant v1.0");
+    EXPECT_EQ(box.Caption, expected::Title);
     EXPECT_EQ(box.Text, "Cannot open file " + source + ".");
     EXPECT_EQ(Log(), (Lines{"Processing " + source, ""}));
     ASSERT_TRUE(Exists(Folder.File("missing_repaired.zip")));

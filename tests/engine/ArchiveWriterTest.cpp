@@ -3,25 +3,20 @@
 #include <gtest/gtest.h>
 
 #include "EngineSupport.h"
+#include "ExpectedTexts.h"
 #include "ZipReader.h"
 
 namespace ziptest {
 namespace {
 
-Bytes Slice(const Bytes& bytes, std::size_t from, std::size_t to)
+Bytes Slice(const Bytes& Whole, std::size_t From, std::size_t To)
 {
-    return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.begin() + static_cast<std::ptrdiff_t>(to));
+    return Bytes(Whole.begin() + static_cast<std::ptrdiff_t>(From), Whole.begin() + static_cast<std::ptrdiff_t>(To));
 }
 
 TEST(ArchiveComment, IsTheSevenFixedLinesJoinedByLineFeeds)
 {
-    EXPECT_EQ(ArchiveComment(), "This zip file was recovered using Quorvant version 1.0\n"
-                                "Copyright (c) Brimlow. All rights reserved.\n"
-                                "\n"
-                                "Please visit our web site at http://www.brimlow.example\n"
-                                "for more great file recovery tools !!\n"
-                                "\n"
-                                "Need help?  Contact us at support@brimlow.example");
+    EXPECT_EQ(ArchiveComment(), expected::ArchiveComment);
 }
 
 // One stored entry, n = 5, c = 5: every byte of the output.
@@ -35,7 +30,7 @@ TEST(ArchiveWriter, OneEntryGivesExactlyLocalPartCentralHeaderEndRecordAndCommen
     input.Header(header).Data("hello");
 
     const std::string& comment = ArchiveComment();
-    const auto K = static_cast<std::uint16_t>(comment.size());
+    const auto commentLength = static_cast<std::uint16_t>(comment.size());
     ZipBuilder expected;
     expected.Raw(input.Result());
     expected.Raw({0x50, 0x4B, 0x01, 0x02, 0x00, 0x00});
@@ -43,11 +38,11 @@ TEST(ArchiveWriter, OneEntryGivesExactlyLocalPartCentralHeaderEndRecordAndCommen
     expected.U16(5).U16(0).U16(0).U16(0).U16(0).U32(0).U32(0).Data("a.txt");
     expected.Raw({0x50, 0x4B, 0x05, 0x06, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x33, 0x00, 0x00, 0x00,
                   0x28, 0x00, 0x00, 0x00});
-    expected.U16(K).Data(comment);
+    expected.U16(commentLength).Data(comment);
 
     const RunResult run = Salvage(input.Result());
     EXPECT_EQ(run.Output, expected.Result());
-    EXPECT_EQ(run.Output.size(), 98u + 2 * 5 + 5 + K);
+    EXPECT_EQ(run.Output.size(), 98u + 2 * 5 + 5 + commentLength);
 }
 
 TEST(ArchiveWriter, CommentLengthFieldCountsTheBytesAfterTheEndRecordWhichEndWithTheSupportAddress)
@@ -58,7 +53,7 @@ TEST(ArchiveWriter, CommentLengthFieldCountsTheBytesAfterTheEndRecordWhichEndWit
     const RebuiltArchive archive = ReadRebuiltArchive(run.Output);
     EXPECT_EQ(archive.CommentLength, run.Output.size() - archive.EndRecordOffset - 22);
     EXPECT_EQ(archive.Comment, ArchiveComment());
-    const std::string support = "support@brimlow.example";
+    const std::string support = expected::SupportAddress;
     EXPECT_EQ(ToString(Slice(run.Output, run.Output.size() - support.size(), run.Output.size())), support);
 }
 

@@ -7,38 +7,39 @@
 
 #include "CaseName.h"
 #include "EngineSupport.h"
+#include "PlainScan.h"
 
 namespace ziptest {
 namespace {
 
-LocalHeader Named(std::string name, std::uint32_t compressedSize = 0, std::uint32_t uncompressedSize = 0)
+LocalHeader Named(std::string Name, std::uint32_t CompressedSize = 0, std::uint32_t UncompressedSize = 0)
 {
     LocalHeader header;
-    header.Name = std::move(name);
-    header.CompressedSize = compressedSize;
-    header.UncompressedSize = uncompressedSize;
+    header.Name = std::move(Name);
+    header.CompressedSize = CompressedSize;
+    header.UncompressedSize = UncompressedSize;
     return header;
 }
 
-LocalHeader WithNameLength(std::string name, std::uint16_t length)
+LocalHeader WithNameLength(std::string Name, std::uint16_t Length)
 {
-    LocalHeader header = Named(std::move(name));
-    header.FileNameLength = length;
+    LocalHeader header = Named(std::move(Name));
+    header.FileNameLength = Length;
     return header;
 }
 
-LocalHeader Streamed(std::string name)
+LocalHeader Streamed(std::string Name)
 {
-    LocalHeader header = Named(std::move(name));
+    LocalHeader header = Named(std::move(Name));
     header.Flags = DataDescriptorFlag;
     return header;
 }
 
 // An entry whose data ends Overlap bytes into the next entry's header.
-Bytes OverlappingEntries(std::uint32_t overlap)
+Bytes OverlappingEntries(std::uint32_t Overlap)
 {
     ZipBuilder b;
-    b.Header(Named("one", 3 + overlap, 3 + overlap)).Data("abc");
+    b.Header(Named("one", 3 + Overlap, 3 + Overlap)).Data("abc");
     b.StoredEntry("two", "2");
     return b.Result();
 }
@@ -50,10 +51,8 @@ struct ScanCase {
     std::vector<std::uint32_t> KeptOffsets;
 };
 
-void PrintTo(const ScanCase& c, std::ostream* out) { *out << c.Name; }
-
-Event Kept(std::string name) { return {std::move(name), true}; }
-Event GivenUp(std::string name = {}) { return {std::move(name), false}; }
+Event Kept(std::string Name) { return {std::move(Name), true}; }
+Event GivenUp(std::string Name = {}) { return {std::move(Name), false}; }
 
 const std::string Name80(80, 'n');
 const std::string Name81(81, 'n');
@@ -197,85 +196,21 @@ TEST_P(CandidateScan, ReportsEveryCandidateAndKeepsThoseThatPass)
     ASSERT_EQ(silentRecords.size(), records.size());
     for (std::size_t i = 0; i < records.size(); ++i)
         EXPECT_EQ(ByValue(silentRecords[i].LocalHeaderOffset), ByValue(records[i].LocalHeaderOffset));
+
+    // The plain statement of the rules, which longer inputs are checked
+    // against, agrees with each case written out by hand.
+    const PlainOutcome plain = PlainScan(c.Input);
+    EXPECT_EQ(plain.Events, c.Events);
+    EXPECT_EQ(plain.KeptOffsets(), c.KeptOffsets);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CandidateScan, testing::ValuesIn(ScanCases()),
                          CaseName());
 
-// The candidate rules applied to one candidate after another, with the first
-// signature from each offset on listed beforehand: a plain statement of which
-// candidates are kept, for inputs too long to write out by hand.
-struct PlainOutcome {
-    std::vector<Event> Events;
-    std::vector<std::uint32_t> KeptOffsets;
-};
-
-std::uint32_t Le(const Bytes& input, std::int64_t at, int width)
+LocalHeader StreamedWithExtra(std::string Name, std::uint16_t ExtraLength)
 {
-    std::uint32_t value = 0;
-    for (int i = width - 1; i >= 0; --i)
-        value = value << 8 | input[static_cast<std::size_t>(at + i)];
-    return value;
-}
-
-// For each offset, the first offset from there on where Signature stands
-// with Room bytes after its first byte; the input size when there is none.
-std::vector<std::int64_t> NextSignatures(const Bytes& input, const Bytes& signature, std::int64_t room)
-{
-    const auto size = static_cast<std::int64_t>(input.size());
-    std::vector<std::int64_t> next(input.size() + 1, size);
-    std::int64_t following = size;
-    for (std::int64_t s = size - room - 1; s >= 0; --s) {
-        if (std::equal(signature.begin(), signature.end(), input.begin() + s))
-            following = s;
-        next[static_cast<std::size_t>(s)] = following;
-    }
-    return next;
-}
-
-PlainOutcome PlainScan(const Bytes& input)
-{
-    const auto size = static_cast<std::int64_t>(input.size());
-    const auto nextHeader = NextSignatures(input, {0x50, 0x4B, 0x03, 0x04}, 30);
-    const auto nextDescriptor = NextSignatures(input, {0x50, 0x4B, 0x07, 0x08}, 16);
-    PlainOutcome outcome;
-    std::int64_t from = 0;
-    while (from < size && nextHeader[static_cast<std::size_t>(from)] < size) {
-        const std::int64_t s = nextHeader[static_cast<std::size_t>(from)];
-        const std::int64_t n = Le(input, s + 26, 2);
-        const std::int64_t dataStart = s + 30 + n + Le(input, s + 28, 2);
-        std::string name;
-        if (n >= 1 && n <= 80 && s + 30 + n <= size)
-            name.assign(input.begin() + s + 30, input.begin() + s + 30 + n);
-        if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<std::uint8_t>(c) < 0x20; }))
-            name.clear();
-        std::int64_t compressed = Le(input, s + 18, 4);
-        std::int64_t uncompressed = Le(input, s + 22, 4);
-        std::int64_t end = dataStart + compressed;
-        bool kept = !name.empty();
-        if (kept && (Le(input, s + 6, 2) & DataDescriptorFlag)) {
-            const std::int64_t d = dataStart < size ? nextDescriptor[static_cast<std::size_t>(dataStart - 3)] : size;
-            kept = d < size;
-            if (kept) {
-                compressed = Le(input, d + 8, 4);
-                uncompressed = Le(input, d + 12, 4);
-                end = d + 16;
-                kept = d - dataStart == compressed;
-            }
-        }
-        kept = kept && end <= size && compressed <= uncompressed;
-        outcome.Events.push_back({name, kept});
-        if (kept)
-            outcome.KeptOffsets.push_back(static_cast<std::uint32_t>(s));
-        from = kept ? end - 3 : s + 4;
-    }
-    return outcome;
-}
-
-LocalHeader StreamedWithExtra(std::string name, std::uint16_t extraLength)
-{
-    LocalHeader header = Streamed(std::move(name));
-    header.ExtraFieldLength = extraLength;
+    LocalHeader header = Streamed(std::move(Name));
+    header.ExtraFieldLength = ExtraLength;
     return header;
 }
 
@@ -287,8 +222,6 @@ struct DescriptorShape {
     std::size_t Kept;
     std::size_t GivenUp;
 };
-
-void PrintTo(const DescriptorShape& c, std::ostream* out) { *out << c.Name; }
 
 std::vector<DescriptorShape> DescriptorShapes()
 {
@@ -372,7 +305,7 @@ TEST_P(DescriptorSearchShape, KeepsWhatThePlainRulesKeep)
     std::vector<std::uint32_t> offsets;
     for (const auto& record : records)
         offsets.push_back(ByValue(record.LocalHeaderOffset));
-    EXPECT_EQ(offsets, expected.KeptOffsets);
+    EXPECT_EQ(offsets, expected.KeptOffsets());
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, DescriptorSearchShape, testing::ValuesIn(DescriptorShapes()),
@@ -417,7 +350,7 @@ TEST(DescriptorSearchMix, RandomMixesKeepWhatThePlainRulesKeep)
         std::vector<std::uint32_t> offsets;
         for (const auto& record : records)
             offsets.push_back(ByValue(record.LocalHeaderOffset));
-        ASSERT_EQ(offsets, expected.KeptOffsets);
+        ASSERT_EQ(offsets, expected.KeptOffsets());
     }
 }
 

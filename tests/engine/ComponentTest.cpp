@@ -14,21 +14,23 @@
 
 #include "CaseName.h"
 #include "EngineSupport.h"
+#include "ExpectedTexts.h"
 #include "TestFiles.h"
 #include "ZipReader.h"
 
 namespace ziptest {
 namespace {
 
-const std::string MissingStreamMessage = "Quorvant v1.0 Error - Contact support@brimlow.example for further information";
+const std::string MissingStreamMessage =
+    std::string(expected::Title) + " Error - Contact " + expected::SupportAddress + " for further information";
 
 // Watches one file for being opened.
 class OpenWatch {
 public:
-    explicit OpenWatch(const std::string& file) : FFd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    explicit OpenWatch(const std::string& File) : FFd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
     {
-        if (FFd < 0 || ::inotify_add_watch(FFd, file.c_str(), IN_OPEN) < 0)
-            throw std::runtime_error("cannot watch " + file);
+        if (FFd < 0 || ::inotify_add_watch(FFd, File.c_str(), IN_OPEN) < 0)
+            throw std::runtime_error("cannot watch " + File);
     }
     ~OpenWatch() { ::close(FFd); }
     bool WasOpened() const
@@ -283,13 +285,11 @@ struct SourceFailureCase {
     bool LimitsAddressSpace = false;
 };
 
-void PrintTo(const SourceFailureCase& c, std::ostream* out) { *out << c.Name; }
-
 // What a test may see of a source: its size, or that it does not exist.
-std::string SourceState(const std::string& name)
+std::string SourceState(const std::string& Name)
 {
     std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(name, error);
+    const std::uintmax_t size = std::filesystem::file_size(Name, error);
     return error ? "absent" : std::to_string(size) + " bytes";
 }
 
@@ -328,14 +328,14 @@ INSTANTIATE_TEST_SUITE_P(
     FixFile, SourceFailure,
     testing::Values(
         SourceFailureCase{"missing",
-                          [](const TempDir& dir) -> std::optional<std::string> { return dir.File("missing.zip"); },
+                          [](const TempDir& Dir) -> std::optional<std::string> { return Dir.File("missing.zip"); },
                           "EFOpenError|Cannot open file ", true},
         SourceFailureCase{"reads_short", [](const TempDir&) { return ShortReadingFile(); },
                           "EReadError|Stream read error"},
         // Sparse on disk; the block for it is more than the process may reserve.
         SourceFailureCase{"larger_than_the_address_space_left",
-                          [](const TempDir& dir) -> std::optional<std::string> {
-                              const std::string name = dir.File("large.zip");
+                          [](const TempDir& Dir) -> std::optional<std::string> {
+                              const std::string name = Dir.File("large.zip");
                               WriteFileBytes(name, ThreeEntries());
                               std::filesystem::resize_file(name, 8 * AddressSpaceHeadroom);
                               return name;

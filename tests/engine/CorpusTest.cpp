@@ -10,10 +10,10 @@
 namespace ziptest {
 namespace {
 
-std::vector<std::filesystem::path> CorpusFiles(const std::filesystem::path& folder)
+std::vector<std::filesystem::path> CorpusFiles(const std::filesystem::path& Folder)
 {
     std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(Folder))
         if (entry.is_regular_file())
             files.push_back(entry.path());
     std::sort(files.begin(), files.end());
@@ -21,22 +21,22 @@ std::vector<std::filesystem::path> CorpusFiles(const std::filesystem::path& fold
 }
 
 // Every local part is a run of input bytes, each later than the one before.
-void ExpectLocalPartsAreSlicesOfTheInput(const RebuiltArchive& archive, const Bytes& input)
+void ExpectLocalPartsAreSlicesOfTheInput(const RebuiltArchive& Archive, const Bytes& Input)
 {
-    auto from = input.begin();
-    for (const CentralEntry& entry : archive.Entries) {
+    auto from = Input.begin();
+    for (const CentralEntry& entry : Archive.Entries) {
         SCOPED_TRACE(entry.Name);
-        const auto at = std::search(from, input.end(), entry.LocalPart.begin(), entry.LocalPart.end());
-        ASSERT_NE(at, input.end()) << "local part is no slice of the input after the previous one";
+        const auto at = std::search(from, Input.end(), entry.LocalPart.begin(), entry.LocalPart.end());
+        ASSERT_NE(at, Input.end()) << "local part is no slice of the input after the previous one";
         from = at + 1;
     }
 }
 
-void ExpectEntriesAsTheScanKeptThem(const RebuiltArchive& archive, const std::vector<Event>& events)
+void ExpectEntriesAsTheScanKeptThem(const RebuiltArchive& Archive, const std::vector<Event>& Events)
 {
-    EXPECT_EQ(archive.Comment, ArchiveComment());
+    EXPECT_EQ(Archive.Comment, ArchiveComment());
     std::vector<std::string> names;
-    for (const CentralEntry& entry : archive.Entries) {
+    for (const CentralEntry& entry : Archive.Entries) {
         names.push_back(entry.Name);
         EXPECT_LE(entry.CompressedSize, entry.UncompressedSize) << entry.Name;
         EXPECT_EQ(entry.ExtraFieldLength, 0) << entry.Name;
@@ -44,7 +44,7 @@ void ExpectEntriesAsTheScanKeptThem(const RebuiltArchive& archive, const std::ve
                                 [](char c) { return static_cast<unsigned char>(c) >= 0x20; }))
             << entry.Name;
     }
-    EXPECT_EQ(names, KeptNames(events));
+    EXPECT_EQ(names, KeptNames(Events));
 }
 
 TEST(Corpus, EveryArchiveGivesACleanRunAndAReadableArchiveOfInputSlices)

@@ -15,7 +15,7 @@
 namespace ziptest {
 namespace {
 
-std::uint64_t FileSize(const std::string& name) { return std::filesystem::file_size(name); }
+std::uint64_t FileSize(const std::string& Name) { return std::filesystem::file_size(Name); }
 
 TEST(LargeSource, IsRefusedWithItsNameAndReasonBeforeAnyBlockIsReserved)
 {
@@ -170,10 +170,10 @@ TEST(OutputLimit, OffsetsThatWouldReach4GiBAreRefusedBeforeTheFirstByte)
 // Holds a lock on a file through an opening of its own.
 class LockHolder {
 public:
-    LockHolder(const std::string& file, int operation) : FFd(::open(file.c_str(), O_RDONLY | O_CLOEXEC))
+    LockHolder(const std::string& File, int Operation) : FFd(::open(File.c_str(), O_RDONLY | O_CLOEXEC))
     {
-        if (FFd < 0 || ::flock(FFd, operation | LOCK_NB) != 0)
-            throw std::runtime_error("cannot lock " + file);
+        if (FFd < 0 || ::flock(FFd, Operation | LOCK_NB) != 0)
+            throw std::runtime_error("cannot lock " + File);
     }
     ~LockHolder() { ::close(FFd); }
     LockHolder(const LockHolder&) = delete;

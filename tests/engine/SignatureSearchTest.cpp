@@ -16,20 +16,20 @@ const Bytes DescriptorSig{0x50, 0x4B, 0x07, 0x08};
 const Bytes CentralSig{0x50, 0x4B, 0x01, 0x02};
 const Bytes EndSig{0x50, 0x4B, 0x05, 0x06};
 
-// Size bytes of filler with the given byte sequences placed at their offsets.
-Bytes Place(std::size_t size, const std::vector<std::pair<std::size_t, Bytes>>& pieces, std::uint8_t filler = 'x')
+// Size bytes of Filler with the given byte sequences placed at their offsets.
+Bytes Place(std::size_t Size, const std::vector<std::pair<std::size_t, Bytes>>& Pieces, std::uint8_t Filler = 'x')
 {
-    Bytes bytes(size, filler);
-    for (const auto& [at, piece] : pieces)
+    Bytes bytes(Size, Filler);
+    for (const auto& [at, piece] : Pieces)
         std::copy(piece.begin(), piece.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
     return bytes;
 }
 
-// Bytes followed by enough filler for any room test.
-Bytes WithRoom(Bytes bytes)
+// Input followed by enough filler for any room test.
+Bytes WithRoom(Bytes Input)
 {
-    bytes.insert(bytes.end(), 40, 'x');
-    return bytes;
+    Input.insert(Input.end(), 40, 'x');
+    return Input;
 }
 
 enum class Search { Header, Descriptor };
@@ -42,18 +42,16 @@ struct SearchCase {
     std::optional<std::int32_t> Found;
 };
 
-void PrintTo(const SearchCase& c, std::ostream* out) { *out << c.Name; }
-
-bool RunSearch(EngineProbe& engine, Search which, std::int32_t& position)
+bool RunSearch(EngineProbe& Engine, Search Which, std::int32_t& Position)
 {
-    return which == Search::Header ? engine.FindLocalHeader(position) : engine.FindDataDescriptor(position);
+    return Which == Search::Header ? Engine.FindLocalHeader(Position) : Engine.FindDataDescriptor(Position);
 }
 
 // The offset found by a search started at Start, if any.
-std::optional<std::int32_t> SearchFrom(EngineProbe& engine, Search which, std::int32_t start)
+std::optional<std::int32_t> SearchFrom(EngineProbe& Engine, Search Which, std::int32_t Start)
 {
-    std::int32_t position = start;
-    if (RunSearch(engine, which, position))
+    std::int32_t position = Start;
+    if (RunSearch(Engine, Which, position))
         return position;
     return std::nullopt;
 }
@@ -146,12 +144,12 @@ TEST(SignatureSearchStart, AtOrBeyondTheSizeLeavesThePositionAndReadsNothing)
 }
 
 // The lowest offset s >= Start - 3 where Signature stands and s + Room < size.
-std::optional<std::int32_t> NaiveSearch(const Bytes& input, const Bytes& signature, std::int32_t room,
-                                        std::int32_t start)
+std::optional<std::int32_t> NaiveSearch(const Bytes& Input, const Bytes& Signature, std::int32_t Room,
+                                        std::int32_t Start)
 {
-    const auto size = static_cast<std::int64_t>(input.size());
-    for (std::int64_t s = std::max<std::int64_t>(start - 3, 0); s + 3 < size; ++s) {
-        if (std::equal(signature.begin(), signature.end(), input.begin() + s) && s + room < size)
+    const auto size = static_cast<std::int64_t>(Input.size());
+    for (std::int64_t s = std::max<std::int64_t>(Start - 3, 0); s + 3 < size; ++s) {
+        if (std::equal(Signature.begin(), Signature.end(), Input.begin() + s) && s + Room < size)
             return static_cast<std::int32_t>(s);
     }
     return std::nullopt;

@@ -11,17 +11,17 @@ std::atomic<std::int64_t> Live{0};
 std::atomic<std::int64_t> Asked{0};
 std::atomic<std::int64_t> FailAt{0}; // 0: disarmed
 
-void* Allocate(std::size_t size, std::size_t alignment)
+void* Allocate(std::size_t Size, std::size_t Alignment)
 {
     const std::int64_t failAt = FailAt.load();
     if (failAt != 0 && ++Asked == failAt)
         throw std::bad_alloc();
-    if (size == 0)
-        size = 1;
+    if (Size == 0)
+        Size = 1;
     void* block = nullptr;
-    if (alignment <= alignof(std::max_align_t))
-        block = std::malloc(size);
-    else if (::posix_memalign(&block, alignment, size) != 0)
+    if (Alignment <= alignof(std::max_align_t))
+        block = std::malloc(Size);
+    else if (::posix_memalign(&block, Alignment, Size) != 0)
         block = nullptr;
     if (!block)
         throw std::bad_alloc();
@@ -29,18 +29,18 @@ void* Allocate(std::size_t size, std::size_t alignment)
     return block;
 }
 
-void Release(void* block) noexcept
+void Release(void* Block) noexcept
 {
-    if (!block)
+    if (!Block)
         return;
     --Live;
-    std::free(block);
+    std::free(Block);
 }
 
-void* AllocateNoThrow(std::size_t size, std::size_t alignment) noexcept
+void* AllocateNoThrow(std::size_t Size, std::size_t Alignment) noexcept
 {
     try {
-        return Allocate(size, alignment);
+        return Allocate(Size, Alignment);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -66,30 +66,36 @@ std::int64_t FailingAllocation::Allocations() const noexcept { return Asked.load
 
 } // namespace faults
 
-void* operator new(std::size_t size) { return Allocate(size, Plain); }
-void* operator new[](std::size_t size) { return Allocate(size, Plain); }
-void* operator new(std::size_t size, std::align_val_t a) { return Allocate(size, static_cast<std::size_t>(a)); }
-void* operator new[](std::size_t size, std::align_val_t a) { return Allocate(size, static_cast<std::size_t>(a)); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return AllocateNoThrow(size, Plain); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return AllocateNoThrow(size, Plain); }
-void* operator new(std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
+void* operator new(std::size_t Size) { return Allocate(Size, Plain); }
+void* operator new[](std::size_t Size) { return Allocate(Size, Plain); }
+void* operator new(std::size_t Size, std::align_val_t Alignment)
 {
-    return AllocateNoThrow(size, static_cast<std::size_t>(a));
+    return Allocate(Size, static_cast<std::size_t>(Alignment));
 }
-void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
+void* operator new[](std::size_t Size, std::align_val_t Alignment)
 {
-    return AllocateNoThrow(size, static_cast<std::size_t>(a));
+    return Allocate(Size, static_cast<std::size_t>(Alignment));
+}
+void* operator new(std::size_t Size, const std::nothrow_t&) noexcept { return AllocateNoThrow(Size, Plain); }
+void* operator new[](std::size_t Size, const std::nothrow_t&) noexcept { return AllocateNoThrow(Size, Plain); }
+void* operator new(std::size_t Size, std::align_val_t Alignment, const std::nothrow_t&) noexcept
+{
+    return AllocateNoThrow(Size, static_cast<std::size_t>(Alignment));
+}
+void* operator new[](std::size_t Size, std::align_val_t Alignment, const std::nothrow_t&) noexcept
+{
+    return AllocateNoThrow(Size, static_cast<std::size_t>(Alignment));
 }
 
-void operator delete(void* block) noexcept { Release(block); }
-void operator delete[](void* block) noexcept { Release(block); }
-void operator delete(void* block, std::size_t) noexcept { Release(block); }
-void operator delete[](void* block, std::size_t) noexcept { Release(block); }
-void operator delete(void* block, std::align_val_t) noexcept { Release(block); }
-void operator delete[](void* block, std::align_val_t) noexcept { Release(block); }
-void operator delete(void* block, std::size_t, std::align_val_t) noexcept { Release(block); }
-void operator delete[](void* block, std::size_t, std::align_val_t) noexcept { Release(block); }
-void operator delete(void* block, const std::nothrow_t&) noexcept { Release(block); }
-void operator delete[](void* block, const std::nothrow_t&) noexcept { Release(block); }
-void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept { Release(block); }
-void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept { Release(block); }
+void operator delete(void* Block) noexcept { Release(Block); }
+void operator delete[](void* Block) noexcept { Release(Block); }
+void operator delete(void* Block, std::size_t) noexcept { Release(Block); }
+void operator delete[](void* Block, std::size_t) noexcept { Release(Block); }
+void operator delete(void* Block, std::align_val_t) noexcept { Release(Block); }
+void operator delete[](void* Block, std::align_val_t) noexcept { Release(Block); }
+void operator delete(void* Block, std::size_t, std::align_val_t) noexcept { Release(Block); }
+void operator delete[](void* Block, std::size_t, std::align_val_t) noexcept { Release(Block); }
+void operator delete(void* Block, const std::nothrow_t&) noexcept { Release(Block); }
+void operator delete[](void* Block, const std::nothrow_t&) noexcept { Release(Block); }
+void operator delete(void* Block, std::align_val_t, const std::nothrow_t&) noexcept { Release(Block); }
+void operator delete[](void* Block, std::align_val_t, const std::nothrow_t&) noexcept { Release(Block); }

@@ -53,8 +53,6 @@ struct HandlerFaultCase {
     Entry Through;
 };
 
-void PrintTo(const HandlerFaultCase& c, std::ostream* out) { *out << c.Name; }
-
 class HandlerFault : public testing::TestWithParam<HandlerFaultCase> {};
 
 TEST_P(HandlerFault, RaisingAtAnyEventWritesNothingFreesTheRecordsAndLeavesAReusableEngine)

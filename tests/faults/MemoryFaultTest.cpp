@@ -35,15 +35,13 @@ struct HandlerCase {
     std::function<TOnFileFoundEvent(int& Events)> Make;
 };
 
-void PrintTo(const HandlerCase& c, std::ostream* out) { *out << c.Name; }
-
-const HandlerCase SmallHandler{"handler_with_one_reference", [](int& events) -> TOnFileFoundEvent {
-                                   return [&events](TObject*, const String&, bool) { ++events; };
+const HandlerCase SmallHandler{"handler_with_one_reference", [](int& Events) -> TOnFileFoundEvent {
+                                   return [&Events](TObject*, const String&, bool) { ++Events; };
                                }};
-const HandlerCase LargeHandler{"handler_with_more_state", [](int& events) -> TOnFileFoundEvent {
+const HandlerCase LargeHandler{"handler_with_more_state", [](int& Events) -> TOnFileFoundEvent {
                                    const std::array<std::int64_t, 4> weights{1, 1, 1, 1};
-                                   return [&events, weights](TObject*, const String&, bool) {
-                                       events += static_cast<int>(weights[0]);
+                                   return [&Events, weights](TObject*, const String&, bool) {
+                                       Events += static_cast<int>(weights[0]);
                                    };
                                }};
 

@@ -72,8 +72,6 @@ struct StreamFaultCase {
     const char* Outcome;
 };
 
-void PrintTo(const StreamFaultCase& c, std::ostream* out) { *out << c.Name; }
-
 class OutputStreamFault : public testing::TestWithParam<StreamFaultCase> {};
 
 TEST_P(OutputStreamFault, AtEveryCallFailsTheRunFreesItsRecordsAndLeavesTheEngineReusable)

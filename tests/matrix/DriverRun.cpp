@@ -14,11 +14,11 @@ namespace ziptest {
 
 namespace {
 
-int OpenForOutput(const std::string& name)
+int OpenForOutput(const std::string& Name)
 {
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = ::open(Name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
-        throw std::runtime_error("cannot create " + name);
+        throw std::runtime_error("cannot create " + Name);
     return fd;
 }
 

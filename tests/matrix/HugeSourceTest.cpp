@@ -27,30 +27,30 @@ struct PlacedEntry {
 };
 
 // Writes each entry's bytes at its offset into a sparse file of Size bytes.
-void WriteSparseFile(const std::string& name, std::int64_t size, const std::vector<PlacedEntry>& entries)
+void WriteSparseFile(const std::string& Name, std::int64_t Size, const std::vector<PlacedEntry>& Entries)
 {
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = ::open(Name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     ASSERT_GE(fd, 0);
-    for (const auto& entry : entries) {
+    for (const auto& entry : Entries) {
         const auto written = ::pwrite(fd, entry.Content.data(), entry.Content.size(), entry.Offset);
         ASSERT_EQ(written, static_cast<ssize_t>(entry.Content.size()));
     }
-    ASSERT_EQ(::ftruncate(fd, size), 0);
+    ASSERT_EQ(::ftruncate(fd, Size), 0);
     ::close(fd);
 }
 
-PlacedEntry Stored(const std::string& name, std::int64_t offset, const Bytes& data)
+PlacedEntry Stored(const std::string& Name, std::int64_t Offset, const Bytes& Data)
 {
     ZipBuilder b;
-    b.StoredEntry(name, data);
-    return {name, offset, b.Result()};
+    b.StoredEntry(Name, Data);
+    return {Name, Offset, b.Result()};
 }
 
-PlacedEntry Streamed(const std::string& name, std::int64_t offset, const Bytes& data)
+PlacedEntry Streamed(const std::string& Name, std::int64_t Offset, const Bytes& Data)
 {
     ZipBuilder b;
-    b.StreamedEntry(name, ToString(data));
-    return {name, offset, b.Result()};
+    b.StreamedEntry(Name, ToString(Data));
+    return {Name, Offset, b.Result()};
 }
 
 TEST(HugeSource, AHandfulOfEntriesIn1Point9GiBAreSalvagedWithinTheMemoryBound)

@@ -37,16 +37,16 @@ TEST(LargeInput, SparseSourceOf2GiBIsRefusedWithItsNameAndLeavesAnEmptyTargetAnd
     EXPECT_LT(run.PeakResidentKiB, SmallResidentKiB);
 }
 
-std::size_t CountLinesEndingWith(const std::string& text, const std::string& ending)
+std::size_t CountLinesEndingWith(const std::string& Text, const std::string& Ending)
 {
     std::size_t count = 0;
     std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
+    while (start < Text.size()) {
+        std::size_t end = Text.find('\n', start);
         if (end == std::string::npos)
-            end = text.size();
-        const std::string_view line(text.data() + start, end - start);
-        if (line.size() >= ending.size() && line.substr(line.size() - ending.size()) == ending)
+            end = Text.size();
+        const std::string_view line(Text.data() + start, end - start);
+        if (line.size() >= Ending.size() && line.substr(line.size() - Ending.size()) == Ending)
             ++count;
         start = end + 1;
     }

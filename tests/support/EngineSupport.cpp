@@ -6,17 +6,17 @@
 
 namespace ziptest {
 
-void PrintTo(const Event& event, std::ostream* out)
+void PrintTo(const Event& Value, std::ostream* Out)
 {
-    *out << (event.FileInfoIsOK ? "kept \"" : "given up \"");
-    for (const char c : event.Filename) {
+    *Out << (Value.FileInfoIsOK ? "kept \"" : "given up \"");
+    for (const char c : Value.Filename) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte >= 0x7F)
-            *out << "\\x" << std::hex << std::setw(2) << std::setfill('0') << unsigned{byte} << std::dec;
+            *Out << "\\x" << std::hex << std::setw(2) << std::setfill('0') << unsigned{byte} << std::dec;
         else
-            *out << c;
+            *Out << c;
     }
-    *out << '"';
+    *Out << '"';
 }
 
 TOnFileFoundEvent RecordInto(std::vector<Event>& Events)
@@ -76,17 +76,33 @@ Bytes StreamBytes(const TMemoryStream& Stream)
     return Bytes(Stream.Memory(), Stream.Memory() + Stream.Size());
 }
 
-RunResult SalvageWith(TZipFix& Engine, const Bytes& Input)
+RunResult SalvageStream(TZipFix& Engine, TMemoryStream& Source, bool Record, std::size_t Prefix)
 {
     RunResult result;
-    Engine.SetOnFileFound(RecordInto(result.Events));
-    TMemoryStream source;
+    struct HandlerReset {
+        TZipFix& Engine;
+        ~HandlerReset() { Engine.SetOnFileFound(nullptr); }
+    } reset{Engine};
+    if (Record) {
+        Engine.SetOnFileFound([&result](TObject* Sender, const String& Filename, bool FileInfoIsOK) {
+            result.Events.push_back({Filename, FileInfoIsOK});
+            result.Senders.push_back(Sender);
+        });
+    } else {
+        Engine.SetOnFileFound(nullptr);
+    }
     TMemoryStream target;
-    LoadBytes(source, Input);
-    Engine.FixStream(&source, &target);
-    Engine.SetOnFileFound(nullptr);
+    LoadBytes(target, Bytes(Prefix, 0xA5));
+    Engine.FixStream(&Source, &target);
     result.Output = StreamBytes(target);
     return result;
+}
+
+RunResult SalvageWith(TZipFix& Engine, const Bytes& Input)
+{
+    TMemoryStream source;
+    LoadBytes(source, Input);
+    return SalvageStream(Engine, source);
 }
 
 RunResult Salvage(const Bytes& Input)
@@ -99,10 +115,8 @@ Bytes SalvageWithoutHandler(const Bytes& Input)
 {
     TZipFix engine(nullptr);
     TMemoryStream source;
-    TMemoryStream target;
     LoadBytes(source, Input);
-    engine.FixStream(&source, &target);
-    return StreamBytes(target);
+    return SalvageStream(engine, source, false).Output;
 }
 
 std::vector<std::string> KeptNames(const std::vector<Event>& Events)

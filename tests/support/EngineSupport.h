@@ -18,7 +18,7 @@ struct Event {
     bool FileInfoIsOK = false;
     friend bool operator==(const Event&, const Event&) = default;
 };
-void PrintTo(const Event& event, std::ostream* out);
+void PrintTo(const Event& Value, std::ostream* Out);
 
 // A copy of a field of the packed record: a reference to one may be misaligned.
 template <class T>
@@ -66,11 +66,18 @@ Bytes StreamBytes(const TMemoryStream& Stream);
 
 struct RunResult {
     std::vector<Event> Events;
+    // The Sender of each event.
+    std::vector<TObject*> Senders;
     Bytes Output;
 };
 
-// One FixStream run of Engine over Input into an empty memory stream, with
-// a handler that records the events; the engine is left without handler.
+// One FixStream run of Engine from Source into a memory stream that holds
+// Prefix bytes of 0xA5 ahead of the output; Output has them too. With
+// Record, a handler records the events, without it the engine has none; the
+// engine is left without handler.
+RunResult SalvageStream(TZipFix& Engine, TMemoryStream& Source, bool Record = true, std::size_t Prefix = 0);
+// One run of Engine over Input into an empty memory stream, recording the
+// events.
 RunResult SalvageWith(TZipFix& Engine, const Bytes& Input);
 // The same with a fresh engine.
 RunResult Salvage(const Bytes& Input);

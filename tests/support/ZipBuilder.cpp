@@ -20,129 +20,129 @@ std::array<std::uint32_t, 256> MakeCrcTable()
 
 } // namespace
 
-Bytes ToBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
+Bytes ToBytes(std::string_view Text) { return Bytes(Text.begin(), Text.end()); }
 
-std::string ToString(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string ToString(const Bytes& Data) { return std::string(Data.begin(), Data.end()); }
 
-Bytes Noise(std::size_t count, std::uint32_t seed)
+Bytes Noise(std::size_t Count, std::uint32_t Seed)
 {
-    Bytes bytes(count);
+    Bytes bytes(Count);
     for (auto& byte : bytes) {
-        seed = seed * 1103515245u + 12345u;
-        byte = static_cast<std::uint8_t>(seed >> 23);
+        Seed = Seed * 1103515245u + 12345u;
+        byte = static_cast<std::uint8_t>(Seed >> 23);
         if (byte == 0x50)
             byte = 0x51;
     }
     return bytes;
 }
 
-std::uint32_t Crc32(const Bytes& data)
+std::uint32_t Crc32(const Bytes& Data)
 {
     static const auto table = MakeCrcTable();
     std::uint32_t c = 0xFFFFFFFFu;
-    for (const std::uint8_t b : data)
+    for (const std::uint8_t b : Data)
         c = table[(c ^ b) & 0xFF] ^ (c >> 8);
     return c ^ 0xFFFFFFFFu;
 }
 
-LocalHeader StoredHeader(std::string name, const Bytes& data)
+LocalHeader StoredHeader(std::string Name, const Bytes& Data)
 {
     LocalHeader header;
-    header.Name = std::move(name);
-    header.Crc32 = Crc32(data);
-    header.CompressedSize = static_cast<std::uint32_t>(data.size());
-    header.UncompressedSize = static_cast<std::uint32_t>(data.size());
+    header.Name = std::move(Name);
+    header.Crc32 = Crc32(Data);
+    header.CompressedSize = static_cast<std::uint32_t>(Data.size());
+    header.UncompressedSize = static_cast<std::uint32_t>(Data.size());
     return header;
 }
 
-ZipBuilder& ZipBuilder::Header(const LocalHeader& header)
+ZipBuilder& ZipBuilder::Header(const LocalHeader& Fields)
 {
     Raw({0x50, 0x4B, 0x03, 0x04});
-    U16(header.VersionNeeded).U16(header.Flags).U16(header.Method).U16(header.ModTime).U16(header.ModDate);
-    U32(header.Crc32).U32(header.CompressedSize).U32(header.UncompressedSize);
-    U16(header.FileNameLength.value_or(static_cast<std::uint16_t>(header.Name.size())));
-    U16(header.ExtraFieldLength.value_or(static_cast<std::uint16_t>(header.Extra.size())));
-    Data(header.Name);
-    return Raw(header.Extra);
+    U16(Fields.VersionNeeded).U16(Fields.Flags).U16(Fields.Method).U16(Fields.ModTime).U16(Fields.ModDate);
+    U32(Fields.Crc32).U32(Fields.CompressedSize).U32(Fields.UncompressedSize);
+    U16(Fields.FileNameLength.value_or(static_cast<std::uint16_t>(Fields.Name.size())));
+    U16(Fields.ExtraFieldLength.value_or(static_cast<std::uint16_t>(Fields.Extra.size())));
+    Data(Fields.Name);
+    return Raw(Fields.Extra);
 }
 
-ZipBuilder& ZipBuilder::Data(const Bytes& data) { return Raw(data); }
+ZipBuilder& ZipBuilder::Data(const Bytes& Content) { return Raw(Content); }
 
-ZipBuilder& ZipBuilder::Data(std::string_view data) { return Raw(ToBytes(data)); }
+ZipBuilder& ZipBuilder::Data(std::string_view Content) { return Raw(ToBytes(Content)); }
 
-ZipBuilder& ZipBuilder::Descriptor(std::uint32_t crc, std::uint32_t compressedSize, std::uint32_t uncompressedSize)
+ZipBuilder& ZipBuilder::Descriptor(std::uint32_t Crc, std::uint32_t CompressedSize, std::uint32_t UncompressedSize)
 {
-    return Raw({0x50, 0x4B, 0x07, 0x08}).U32(crc).U32(compressedSize).U32(uncompressedSize);
+    return Raw({0x50, 0x4B, 0x07, 0x08}).U32(Crc).U32(CompressedSize).U32(UncompressedSize);
 }
 
-ZipBuilder& ZipBuilder::StoredEntry(const std::string& name, const Bytes& data)
+ZipBuilder& ZipBuilder::StoredEntry(const std::string& Name, const Bytes& Data)
 {
-    return Header(StoredHeader(name, data)).Data(data);
+    return Header(StoredHeader(Name, Data)).Raw(Data);
 }
 
-ZipBuilder& ZipBuilder::StoredEntry(const std::string& name, std::string_view data)
+ZipBuilder& ZipBuilder::StoredEntry(const std::string& Name, std::string_view Data)
 {
-    return StoredEntry(name, ToBytes(data));
+    return StoredEntry(Name, ToBytes(Data));
 }
 
-ZipBuilder& ZipBuilder::StreamedEntry(const std::string& name, std::string_view data)
+ZipBuilder& ZipBuilder::StreamedEntry(const std::string& Name, std::string_view Data)
 {
     LocalHeader header;
-    header.Name = name;
+    header.Name = Name;
     header.Flags = DataDescriptorFlag;
-    const auto size = static_cast<std::uint32_t>(data.size());
-    return Header(header).Data(data).Descriptor(Crc32(ToBytes(data)), size, size);
+    const auto size = static_cast<std::uint32_t>(Data.size());
+    return Header(header).Raw(ToBytes(Data)).Descriptor(Crc32(ToBytes(Data)), size, size);
 }
 
-ZipBuilder& ZipBuilder::Raw(const Bytes& bytes)
+ZipBuilder& ZipBuilder::Raw(const Bytes& Data)
 {
-    FBytes.insert(FBytes.end(), bytes.begin(), bytes.end());
+    FBytes.insert(FBytes.end(), Data.begin(), Data.end());
     return *this;
 }
 
-ZipBuilder& ZipBuilder::Raw(std::initializer_list<std::uint8_t> bytes)
+ZipBuilder& ZipBuilder::Raw(std::initializer_list<std::uint8_t> Data)
 {
-    FBytes.insert(FBytes.end(), bytes.begin(), bytes.end());
+    FBytes.insert(FBytes.end(), Data.begin(), Data.end());
     return *this;
 }
 
-ZipBuilder& ZipBuilder::Junk(std::size_t count, std::uint8_t fill)
+ZipBuilder& ZipBuilder::Junk(std::size_t Count, std::uint8_t Fill)
 {
-    FBytes.insert(FBytes.end(), count, fill);
+    FBytes.insert(FBytes.end(), Count, Fill);
     return *this;
 }
 
-ZipBuilder& ZipBuilder::U8(std::uint8_t value)
+ZipBuilder& ZipBuilder::U8(std::uint8_t Value)
 {
-    FBytes.push_back(value);
+    FBytes.push_back(Value);
     return *this;
 }
 
-ZipBuilder& ZipBuilder::U16(std::uint16_t value)
+ZipBuilder& ZipBuilder::U16(std::uint16_t Value)
 {
     for (int i = 0; i < 2; ++i)
-        FBytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+        FBytes.push_back(static_cast<std::uint8_t>(Value >> (8 * i)));
     return *this;
 }
 
-ZipBuilder& ZipBuilder::U32(std::uint32_t value)
+ZipBuilder& ZipBuilder::U32(std::uint32_t Value)
 {
     for (int i = 0; i < 4; ++i)
-        FBytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+        FBytes.push_back(static_cast<std::uint8_t>(Value >> (8 * i)));
     return *this;
 }
 
-ZipBuilder& ZipBuilder::U64(std::uint64_t value)
+ZipBuilder& ZipBuilder::U64(std::uint64_t Value)
 {
     for (int i = 0; i < 8; ++i)
-        FBytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+        FBytes.push_back(static_cast<std::uint8_t>(Value >> (8 * i)));
     return *this;
 }
 
-ZipBuilder& ZipBuilder::TruncateTo(std::size_t size)
+ZipBuilder& ZipBuilder::TruncateTo(std::size_t Size)
 {
-    if (size < FBytes.size())
-        FBytes.resize(size);
+    if (Size < FBytes.size())
+        FBytes.resize(Size);
     return *this;
 }
 

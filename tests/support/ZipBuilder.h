@@ -13,11 +13,11 @@ namespace ziptest {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes ToBytes(std::string_view text);
-std::string ToString(const Bytes& bytes);
-std::uint32_t Crc32(const Bytes& data);
+Bytes ToBytes(std::string_view Text);
+std::string ToString(const Bytes& Data);
+std::uint32_t Crc32(const Bytes& Data);
 // Bytes that vary with Seed and hold no "P", so no signature of any record.
-Bytes Noise(std::size_t count, std::uint32_t seed = 12345);
+Bytes Noise(std::size_t Count, std::uint32_t Seed = 12345);
 
 inline constexpr std::uint16_t DataDescriptorFlag = 0x0008;
 inline constexpr std::uint16_t Stored = 0;
@@ -41,7 +41,7 @@ struct LocalHeader {
 };
 
 // A stored entry's header that matches Data: its crc-32 and both sizes.
-LocalHeader StoredHeader(std::string name, const Bytes& data);
+LocalHeader StoredHeader(std::string Name, const Bytes& Data);
 
 class ZipBuilder {
 public:
@@ -49,27 +49,26 @@ public:
     std::size_t Size() const noexcept { return FBytes.size(); }
     const Bytes& Result() const noexcept { return FBytes; }
 
-    ZipBuilder& Header(const LocalHeader& header);
-    ZipBuilder& Data(const Bytes& data);
-    ZipBuilder& Data(std::string_view data);
+    ZipBuilder& Header(const LocalHeader& Fields);
+    ZipBuilder& Data(const Bytes& Content);
+    ZipBuilder& Data(std::string_view Content);
     // A 16-byte data descriptor with its signature.
-    ZipBuilder& Descriptor(std::uint32_t crc, std::uint32_t compressedSize, std::uint32_t uncompressedSize);
+    ZipBuilder& Descriptor(std::uint32_t Crc, std::uint32_t CompressedSize, std::uint32_t UncompressedSize);
     // A stored entry with a correct header and its data.
-    ZipBuilder& StoredEntry(const std::string& name, const Bytes& data);
-    ZipBuilder& StoredEntry(const std::string& name, std::string_view data);
+    ZipBuilder& StoredEntry(const std::string& Name, const Bytes& Data);
+    ZipBuilder& StoredEntry(const std::string& Name, std::string_view Data);
     // A stored bit-3 entry: the header's crc and sizes are zero, the
     // descriptor after the data carries the real ones.
-    ZipBuilder& StreamedEntry(const std::string& name, std::string_view data);
+    ZipBuilder& StreamedEntry(const std::string& Name, std::string_view Data);
 
-    ZipBuilder& Raw(const Bytes& bytes);
-    ZipBuilder& Raw(std::initializer_list<std::uint8_t> bytes);
-    ZipBuilder& Junk(std::size_t count, std::uint8_t fill = 'x');
-    ZipBuilder& U8(std::uint8_t value);
-    ZipBuilder& U16(std::uint16_t value);
-    ZipBuilder& U32(std::uint32_t value);
-    ZipBuilder& U64(std::uint64_t value);
-    ZipBuilder& TruncateTo(std::size_t size);
-
+    ZipBuilder& Raw(const Bytes& Data);
+    ZipBuilder& Raw(std::initializer_list<std::uint8_t> Data);
+    ZipBuilder& Junk(std::size_t Count, std::uint8_t Fill = 'x');
+    ZipBuilder& U8(std::uint8_t Value);
+    ZipBuilder& U16(std::uint16_t Value);
+    ZipBuilder& U32(std::uint32_t Value);
+    ZipBuilder& U64(std::uint64_t Value);
+    ZipBuilder& TruncateTo(std::size_t Size);
 
 private:
     Bytes FBytes;

@@ -16,25 +16,25 @@ constexpr std::uint64_t EndRecordSize = 22;
 constexpr std::uint64_t Zip64EndRecordSize = 56;
 constexpr std::uint64_t Zip64LocatorSize = 20;
 
-[[noreturn]] void Fail(const std::string& what, std::uint64_t offset)
+[[noreturn]] void Fail(const std::string& What, std::uint64_t Offset)
 {
-    throw FormatError(what + " at offset " + std::to_string(offset));
+    throw FormatError(What + " at offset " + std::to_string(Offset));
 }
 
 // Bounds-checked little-endian reads from one byte sequence.
 class Cursor {
 public:
-    Cursor(const Bytes& bytes, std::uint64_t offset) : FBytes(bytes), FOffset(offset) {}
+    Cursor(const Bytes& Data, std::uint64_t Offset) : FBytes(Data), FOffset(Offset) {}
 
     std::uint64_t Offset() const noexcept { return FOffset; }
 
-    std::uint64_t Unsigned(int width)
+    std::uint64_t Unsigned(int Width)
     {
-        Need(static_cast<std::uint64_t>(width));
+        Need(static_cast<std::uint64_t>(Width));
         std::uint64_t value = 0;
-        for (int i = 0; i < width; ++i)
+        for (int i = 0; i < Width; ++i)
             value |= std::uint64_t{FBytes[FOffset + static_cast<std::uint64_t>(i)]} << (8 * i);
-        FOffset += static_cast<std::uint64_t>(width);
+        FOffset += static_cast<std::uint64_t>(Width);
         return value;
     }
     std::uint8_t U8() { return static_cast<std::uint8_t>(Unsigned(1)); }
@@ -42,32 +42,32 @@ public:
     std::uint32_t U32() { return static_cast<std::uint32_t>(Unsigned(4)); }
     std::uint64_t U64() { return Unsigned(8); }
 
-    std::string Text(std::uint64_t count)
+    std::string Text(std::uint64_t Count)
     {
-        Need(count);
+        Need(Count);
         std::string text(FBytes.begin() + static_cast<std::ptrdiff_t>(FOffset),
-                         FBytes.begin() + static_cast<std::ptrdiff_t>(FOffset + count));
-        FOffset += count;
+                         FBytes.begin() + static_cast<std::ptrdiff_t>(FOffset + Count));
+        FOffset += Count;
         return text;
     }
 
-    void Skip(std::uint64_t count)
+    void Skip(std::uint64_t Count)
     {
-        Need(count);
-        FOffset += count;
+        Need(Count);
+        FOffset += Count;
     }
 
-    void Expect(std::uint32_t signature, const char* what)
+    void Expect(std::uint32_t Signature, const char* What)
     {
         const std::uint64_t at = FOffset;
-        if (U32() != signature)
-            Fail(std::string("no ") + what + " signature", at);
+        if (U32() != Signature)
+            Fail(std::string("no ") + What + " signature", at);
     }
 
 private:
-    void Need(std::uint64_t count) const
+    void Need(std::uint64_t Count) const
     {
-        if (FOffset > FBytes.size() || count > FBytes.size() - FOffset)
+        if (FOffset > FBytes.size() || Count > FBytes.size() - FOffset)
             Fail("record runs past the end of the output", FOffset);
     }
 
@@ -75,28 +75,28 @@ private:
     std::uint64_t FOffset;
 };
 
-std::uint64_t FindEndRecord(const Bytes& output, std::uint64_t start)
+std::uint64_t FindEndRecord(const Bytes& Output, std::uint64_t Start)
 {
-    if (output.size() < start + EndRecordSize)
-        Fail("output too short for an end record", start);
-    for (std::uint64_t at = output.size() - EndRecordSize + 1; at-- > start;) {
-        Cursor cursor(output, at);
+    if (Output.size() < Start + EndRecordSize)
+        Fail("output too short for an end record", Start);
+    for (std::uint64_t at = Output.size() - EndRecordSize + 1; at-- > Start;) {
+        Cursor cursor(Output, at);
         if (cursor.U32() != EndRecordSignature)
             continue;
         cursor.Skip(16);
-        if (at + EndRecordSize + cursor.U16() == output.size())
+        if (at + EndRecordSize + cursor.U16() == Output.size())
             return at;
     }
-    Fail("no end record whose comment reaches the end of the output", start);
+    Fail("no end record whose comment reaches the end of the output", Start);
 }
 
-Zip64EndRecords ReadZip64Records(const Bytes& output, std::uint64_t endRecordOffset, std::uint64_t start)
+Zip64EndRecords ReadZip64Records(const Bytes& Output, std::uint64_t EndRecordOffset, std::uint64_t Start)
 {
-    if (endRecordOffset < start + Zip64EndRecordSize + Zip64LocatorSize)
-        Fail("no room for the zip64 end record and locator", endRecordOffset);
+    if (EndRecordOffset < Start + Zip64EndRecordSize + Zip64LocatorSize)
+        Fail("no room for the zip64 end record and locator", EndRecordOffset);
     Zip64EndRecords records;
-    records.RecordOffset = endRecordOffset - Zip64LocatorSize - Zip64EndRecordSize;
-    Cursor record(output, records.RecordOffset);
+    records.RecordOffset = EndRecordOffset - Zip64LocatorSize - Zip64EndRecordSize;
+    Cursor record(Output, records.RecordOffset);
     record.Expect(Zip64EndRecordSignature, "zip64 end record");
     records.RecordSize = record.U64();
     records.VersionMadeBy = record.U16();
@@ -114,53 +114,79 @@ Zip64EndRecords ReadZip64Records(const Bytes& output, std::uint64_t endRecordOff
     return records;
 }
 
-CentralEntry ReadCentralHeader(Cursor& cursor)
+CentralEntry ReadCentralHeader(Cursor& Directory)
 {
     CentralEntry entry;
-    entry.HeaderOffset = cursor.Offset();
-    cursor.Expect(CentralHeaderSignature, "central file header");
-    entry.VersionMadeBy = cursor.U8();
-    entry.HostSystem = cursor.U8();
-    entry.VersionNeeded = cursor.U16();
-    entry.Flags = cursor.U16();
-    entry.Method = cursor.U16();
-    entry.ModTime = cursor.U16();
-    entry.ModDate = cursor.U16();
-    entry.Crc32 = cursor.U32();
-    entry.CompressedSize = cursor.U32();
-    entry.UncompressedSize = cursor.U32();
-    const std::uint16_t nameLength = cursor.U16();
-    entry.ExtraFieldLength = cursor.U16();
-    entry.CommentLength = cursor.U16();
-    entry.DiskNumberStart = cursor.U16();
-    entry.InternalAttributes = cursor.U16();
-    entry.ExternalAttributes = cursor.U32();
-    entry.LocalHeaderOffset = cursor.U32();
-    entry.Name = cursor.Text(nameLength);
-    cursor.Skip(entry.ExtraFieldLength);
-    cursor.Skip(entry.CommentLength);
+    entry.HeaderOffset = Directory.Offset();
+    Directory.Expect(CentralHeaderSignature, "central file header");
+    entry.VersionMadeBy = Directory.U8();
+    entry.HostSystem = Directory.U8();
+    entry.VersionNeeded = Directory.U16();
+    entry.Flags = Directory.U16();
+    entry.Method = Directory.U16();
+    entry.ModTime = Directory.U16();
+    entry.ModDate = Directory.U16();
+    entry.Crc32 = Directory.U32();
+    entry.CompressedSize = Directory.U32();
+    entry.UncompressedSize = Directory.U32();
+    const std::uint16_t nameLength = Directory.U16();
+    entry.ExtraFieldLength = Directory.U16();
+    entry.CommentLength = Directory.U16();
+    entry.DiskNumberStart = Directory.U16();
+    entry.InternalAttributes = Directory.U16();
+    entry.ExternalAttributes = Directory.U32();
+    entry.LocalHeaderOffset = Directory.U32();
+    entry.Name = Directory.Text(nameLength);
+    Directory.Skip(entry.ExtraFieldLength);
+    Directory.Skip(entry.CommentLength);
     return entry;
 }
 
-// Reads the local part at the entry's offset; returns the offset after it.
-std::uint64_t ReadLocalPart(const Bytes& output, CentralEntry& entry)
+// The crc-32 and both sizes that follow a signature, checked against the
+// central header's.
+void ExpectCentralCrcAndSizes(Cursor& Fields, const CentralEntry& Entry, const char* What)
 {
-    Cursor cursor(output, entry.LocalHeaderOffset);
+    const std::uint64_t at = Fields.Offset();
+    const std::uint32_t crc = Fields.U32();
+    const std::uint32_t compressedSize = Fields.U32();
+    const std::uint32_t uncompressedSize = Fields.U32();
+    if (crc != Entry.Crc32 || compressedSize != Entry.CompressedSize || uncompressedSize != Entry.UncompressedSize)
+        Fail(std::string(What) + " crc or sizes differ from the central header's", at);
+}
+
+// Reads the local part at the entry's offset and checks it against the
+// central header; returns the offset after it.
+std::uint64_t ReadLocalPart(const Bytes& Output, CentralEntry& Entry)
+{
+    Cursor cursor(Output, Entry.LocalHeaderOffset);
     cursor.Expect(LocalHeaderSignature, "local file header");
-    cursor.Skip(22);
-    const std::uint16_t nameLength = cursor.U16();
-    entry.LocalExtraFieldLength = cursor.U16();
-    entry.LocalName = cursor.Text(nameLength);
-    cursor.Skip(entry.LocalExtraFieldLength);
-    cursor.Skip(entry.CompressedSize);
-    if (entry.Flags & DataDescriptorFlag) {
-        cursor.Expect(DataDescriptorSignature, "data descriptor");
+    const std::uint16_t versionNeeded = cursor.U16();
+    const std::uint16_t flags = cursor.U16();
+    const std::uint16_t method = cursor.U16();
+    const std::uint16_t modTime = cursor.U16();
+    const std::uint16_t modDate = cursor.U16();
+    if (versionNeeded != Entry.VersionNeeded || flags != Entry.Flags || method != Entry.Method ||
+        modTime != Entry.ModTime || modDate != Entry.ModDate)
+        Fail("local header's version, flags, method or time differ from the central header's", Entry.LocalHeaderOffset);
+    const bool streamed = (Entry.Flags & DataDescriptorFlag) != 0;
+    // A bit-3 entry's crc and sizes stand in its descriptor.
+    if (streamed)
         cursor.Skip(12);
+    else
+        ExpectCentralCrcAndSizes(cursor, Entry, "local header's");
+    const std::uint16_t nameLength = cursor.U16();
+    Entry.LocalExtraFieldLength = cursor.U16();
+    Entry.LocalName = cursor.Text(nameLength);
+    cursor.Skip(Entry.LocalExtraFieldLength);
+    cursor.Skip(Entry.CompressedSize);
+    if (streamed) {
+        cursor.Expect(DataDescriptorSignature, "data descriptor");
+        ExpectCentralCrcAndSizes(cursor, Entry, "data descriptor's");
     }
-    if (entry.LocalName != entry.Name)
-        Fail("local name differs from the central one", entry.LocalHeaderOffset);
-    entry.LocalPart.assign(output.begin() + static_cast<std::ptrdiff_t>(entry.LocalHeaderOffset),
-                           output.begin() + static_cast<std::ptrdiff_t>(cursor.Offset()));
+    if (Entry.LocalName != Entry.Name)
+        Fail("local name differs from the central one", Entry.LocalHeaderOffset);
+    Entry.LocalPart.assign(Output.begin() + static_cast<std::ptrdiff_t>(Entry.LocalHeaderOffset),
+                           Output.begin() + static_cast<std::ptrdiff_t>(cursor.Offset()));
     return cursor.Offset();
 }
 

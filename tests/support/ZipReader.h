@@ -1,7 +1,8 @@
 // An independent reader of the rebuilt archives: local parts back to back,
 // then the central directory, optionally the zip64 end record and locator,
-// then the end record and the archive comment, with no gap anywhere. Every
-// inconsistency raises FormatError naming the offset.
+// then the end record and the archive comment, with no gap anywhere; each
+// local header, and a bit-3 entry's descriptor, agrees with its central
+// header. Every inconsistency raises FormatError naming the offset.
 #pragma once
 
 #include <cstdint>

@@ -2,12 +2,33 @@
 // every menu item and toolbar button bound to it follows.
 #pragma once
 
+#include <QIcon>
 #include <QObject>
 
 #include "Controls.h"
 
 // The part of a hint before its vertical bar, which tooltips show.
 String GetShortHint(const String& Hint);
+
+// What a control bound to an action shows of it.
+struct TActionLook {
+    String Caption;
+    String Hint;
+    bool Enabled = true;
+    QIcon Image;
+};
+
+// Puts Look on a menu item's QAction or a toolbar button: the caption with
+// its access letter, the hint's short part as the tooltip, the enabled
+// state and the image.
+template <class TControl>
+void ShowActionLook(TControl& Control, const TActionLook& Look)
+{
+    Control.setText(DisplayText(Look.Caption));
+    Control.setToolTip(DisplayText(GetShortHint(Look.Hint)));
+    Control.setEnabled(Look.Enabled);
+    Control.setIcon(Look.Image);
+}
 
 class TAction : public QObject, public TObject {
     Q_OBJECT

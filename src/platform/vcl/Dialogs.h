@@ -1,6 +1,7 @@
 // The file-open dialog.
 #pragma once
 
+#include <QMessageBox>
 #include <QObject>
 
 #include "Controls.h"
@@ -25,3 +26,25 @@ private:
     QWidget* FOwner;
     String FFileName;
 };
+
+// A message box whose fixed size the window manager keeps at every scale.
+// Qt asks for a window's device size in steps of the scale rounded to whole
+// pixels, and a manager that honours the steps rounds the size down to one:
+// at 1.5 a box 86 pixels high would get 128 device pixels, 85 pixels, and
+// its label would lose the bottom of its last line. The box takes the
+// smallest size from its own up that comes back whole.
+class TMessageBox : public QMessageBox {
+    Q_OBJECT
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    bool event(QEvent* Event) override;
+
+private:
+    void KeepSteadySize();
+};
+
+// The smallest length from Length up whose device pixels at Scale are a
+// whole number of the window manager's steps and give Length back.
+int SteadyLength(int Length, qreal Scale);

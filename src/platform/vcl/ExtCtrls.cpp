@@ -1,24 +1,15 @@
 #include "ExtCtrls.h"
 
-#include <QImage>
 #include <QPainter>
-#include <qdrawutil.h>
 #include <vector>
+
+#include "DevicePixels.h"
 
 // ---- TPanel ------------------------------------------------------------------------
 
 namespace {
 
 constexpr int SingleBorderWidth = 2;
-
-// The device pixels that the platform gives a control of Area: it rounds
-// each scaled edge to the nearest pixel boundary.
-QRect DevicePixels(const QTransform& ToDevice, const QRect& Area)
-{
-    const QRectF mapped = ToDevice.mapRect(QRectF(Area));
-    return QRect(QPoint(qRound(mapped.left()), qRound(mapped.top())),
-                 QPoint(qRound(mapped.right()) - 1, qRound(mapped.bottom()) - 1));
-}
 
 // One ring of a 3-D edge, Width pixels wide.
 struct TEdgeRing {
@@ -27,43 +18,60 @@ struct TEdgeRing {
     QColor BottomRight;
 };
 
-// Paints the rings from the outside of Control in, with the platform's shade
-// panel, in whole device pixels: every ring pixel of the layout becomes as
-// many device pixels as the contents leave free on the narrowest side, so the
-// rings never reach under the contents. The shade panel draws its lines where
-// it is told, astride device pixels at a fractional scale (or rounds them by
-// the device's ratio, in later Qt), so it draws on a canvas of device pixels.
+// Paints a ring between the device pixels Outer and Inner, whose sides may
+// differ in width: the top and left sides in TopLeft, the bottom and right
+// ones in BottomRight, the two colours meeting on the diagonal at the
+// top-right and bottom-left corners, as the platform's shade panel draws.
+void PaintRing(QPainter& Painter, const QRect& Outer, const QRect& Inner, const TEdgeRing& Ring)
+{
+    const int top = Inner.top() - Outer.top();
+    const int left = Inner.left() - Outer.left();
+    const int bottom = Outer.bottom() - Inner.bottom();
+    const int right = Outer.right() - Inner.right();
+    const auto span = [&](int Row, int From, int To, const QColor& Colour) {
+        if (From <= To)
+            Painter.fillRect(QRect(QPoint(From, Row), QPoint(To, Row)), Colour);
+    };
+    for (int row = Outer.top(); row <= Outer.bottom(); ++row) {
+        const int fromTop = row - Outer.top();
+        const int fromBottom = Outer.bottom() - row;
+        if (fromTop < top) {
+            const int split = Outer.right() - std::min(fromTop + 1, right);
+            span(row, Outer.left(), split, Ring.TopLeft);
+            span(row, split + 1, Outer.right(), Ring.BottomRight);
+        } else if (fromBottom < bottom) {
+            const int split = Outer.left() + std::min(fromBottom, left);
+            span(row, Outer.left(), split - 1, Ring.TopLeft);
+            span(row, split, Outer.right(), Ring.BottomRight);
+        } else {
+            span(row, Outer.left(), Inner.left() - 1, Ring.TopLeft);
+            span(row, Inner.right() + 1, Outer.right(), Ring.BottomRight);
+        }
+    }
+}
+
+// Paints the rings from the outside of Control in, in whole device pixels:
+// each boundary between two rings falls where the platform would put a
+// control's edge there, so the rings fill the frame up to the contents on
+// every side, each ring one device pixel wide at least, and a ring that
+// lies astride the window's last device pixel still shows inside it.
 void PaintEdge(QPainter& Painter, const QWidget& Control, const std::vector<TEdgeRing>& Rings)
 {
-    int frame = 0;
-    for (const TEdgeRing& ring : Rings)
-        frame += ring.Width;
-    if (frame == 0)
-        return;
     const QTransform toDevice = Painter.deviceTransform();
-    const QRect area = DevicePixels(toDevice, Control.rect());
-    const QRect contents = DevicePixels(toDevice, Control.rect().marginsRemoved(QMargins(frame, frame, frame, frame)));
-    const int narrowest = std::min({contents.left() - area.left(), contents.top() - area.top(),
-                                    area.right() - contents.right(), area.bottom() - contents.bottom()});
-    const int unit = std::max(1, narrowest / frame);
-
-    QImage canvas(area.size(), QImage::Format_ARGB32_Premultiplied);
-    canvas.fill(Qt::transparent);
-    QPainter onCanvas(&canvas);
-    QRect inside = canvas.rect();
-    for (const TEdgeRing& ring : Rings) {
-        const int width = std::min(ring.Width * unit, std::min(inside.width(), inside.height()) / 2);
-        if (width <= 0)
-            break;
-        QPalette colours;
-        colours.setColor(QPalette::Dark, ring.TopLeft);
-        colours.setColor(QPalette::Light, ring.BottomRight);
-        qDrawShadePanel(&onCanvas, inside, colours, true, width);
-        inside.adjust(width, width, -width, -width);
-    }
-    onCanvas.end();
-    Painter.setWorldTransform(toDevice.inverted());
-    Painter.drawImage(area.topLeft(), canvas);
+    PaintInDevicePixels(Painter, Control.rect(), [&](QPainter& onPixels, const QRect& area) {
+        QRect outer = area;
+        int frame = 0;
+        for (const TEdgeRing& ring : Rings) {
+            frame += ring.Width;
+            const QRect inner =
+                DevicePixels(toDevice, Control.rect().marginsRemoved(QMargins(frame, frame, frame, frame)));
+            if (inner.left() <= outer.left() || inner.top() <= outer.top() || inner.right() >= outer.right() ||
+                inner.bottom() >= outer.bottom() || inner.isEmpty())
+                break;
+            PaintRing(onPixels, outer, inner, ring);
+            outer = inner;
+        }
+    });
 }
 
 } // namespace

@@ -3,10 +3,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QWindow>
+
+#include "Dialogs.h"
 
 TApplication* Application = nullptr;
 
@@ -71,7 +72,7 @@ void TApplication::ShowException(const String& Message)
     QWidget* parent = QApplication::activeWindow();
     if (!parent)
         parent = FMainForm;
-    QMessageBox box(QMessageBox::Critical, DisplayText(FTitle), DisplayText(WithFullStop(Message)), QMessageBox::Ok,
+    TMessageBox box(QMessageBox::Critical, DisplayText(FTitle), DisplayText(WithFullStop(Message)), QMessageBox::Ok,
                     parent);
     box.setTextFormat(Qt::PlainText);
     box.exec();

@@ -37,8 +37,8 @@ public:
     void Terminate();
 
     // Runs an event handler; an exception that leaves it is shown in the error box.
-    template <class Handler>
-    void Dispatch(Handler&& handler) noexcept;
+    template <class THandler>
+    void Dispatch(THandler&& Handler) noexcept;
 
     // The error box: the message with its full stop, captioned with the title.
     void ShowException(const String& Message);
@@ -64,11 +64,11 @@ void DispatchEvent(const TNotifyEvent& Handler, TObject* Sender) noexcept;
 // Adds a full stop unless the last character is one or has a lower code.
 String WithFullStop(String Message);
 
-template <class Handler>
-void TApplication::Dispatch(Handler&& handler) noexcept
+template <class THandler>
+void TApplication::Dispatch(THandler&& Handler) noexcept
 {
     try {
-        handler();
+        Handler();
     } catch (const Exception& E) {
         ShowException(E.Message());
     } catch (const std::bad_alloc&) {

@@ -18,11 +18,9 @@ TMenuItem::TMenuItem(QMenu* Menu, TAction* Action, const TTBImageList* Images)
 
 void TMenuItem::SyncWithAction()
 {
-    setText(DisplayText(FAction->Caption()));
-    setToolTip(DisplayText(GetShortHint(FAction->Hint())));
-    setEnabled(FAction->Enabled());
     const QPixmap image = FImages ? FImages->Image(FAction->ImageIndex()) : QPixmap();
-    setIcon(image.isNull() ? QIcon() : QIcon(image));
+    ShowActionLook(*this,
+                   {FAction->Caption(), FAction->Hint(), FAction->Enabled(), image.isNull() ? QIcon() : QIcon(image)});
 }
 
 TMainMenu::TMainMenu(QWidget* Parent) : QMenuBar(Parent) {}

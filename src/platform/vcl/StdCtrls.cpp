@@ -8,6 +8,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
+#include "DevicePixels.h"
 #include "Forms.h"
 
 // ---- TLabel --------------------------------------------------------------------------
@@ -98,6 +99,7 @@ TMemo::TMemo(QWidget* Parent) : QPlainTextEdit(Parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    DrawFrameInDevicePixels(*this);
     SetTabStops();
 }
 

@@ -103,32 +103,36 @@ int TTBItem::AccessKey() const
 
 void TTBItem::SyncWithAction()
 {
-    setText(DisplayText(ShownCaption()));
-    setToolTip(DisplayText(GetShortHint(ShownHint())));
     const TAction* action = FAction;
-    setEnabled(!action || action->Enabled());
-    UpdateImage();
+    ShowActionLook(*this, {ShownCaption(), ShownHint(), !action || action->Enabled(), ActionImage()});
+    if (const TTBImageList* images = Images(); images && action)
+        setIconSize(QSize(images->Size(), images->Size()));
 }
 
 TTBToolbar* TTBItem::Toolbar() const { return qobject_cast<TTBToolbar*>(parentWidget()); }
 
-// The toolbar's image for the action's number, and its highlighted
-// counterpart for the pointer's hover.
-void TTBItem::UpdateImage()
+const TTBImageList* TTBItem::Images() const
 {
     const TTBToolbar* toolbar = Toolbar();
-    const TTBImageList* images = toolbar ? toolbar->Images() : nullptr;
-    if (!images || !FAction) {
-        setIcon({});
-        return;
-    }
-    QIcon icon;
-    icon.addPixmap(images->Image(FAction->ImageIndex()), QIcon::Normal);
-    if (const TTBImageList* hot = images->HotImages())
-        icon.addPixmap(hot->Image(FAction->ImageIndex()), QIcon::Active);
-    setIcon(icon);
-    setIconSize(QSize(images->Size(), images->Size()));
+    return toolbar ? toolbar->Images() : nullptr;
 }
+
+// The toolbar's image for the action's number, and its highlighted
+// counterpart for the pointer's hover.
+QIcon TTBItem::ActionImage() const
+{
+    const TTBImageList* images = Images();
+    const TAction* action = FAction;
+    if (!images || !action)
+        return {};
+    QIcon icon;
+    icon.addPixmap(images->Image(action->ImageIndex()), QIcon::Normal);
+    if (const TTBImageList* hot = images->HotImages())
+        icon.addPixmap(hot->Image(action->ImageIndex()), QIcon::Active);
+    return icon;
+}
+
+void TTBItem::UpdateImage() { SyncWithAction(); }
 
 void TTBItem::SetSelected(bool Selected)
 {

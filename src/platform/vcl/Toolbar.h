@@ -50,6 +50,7 @@ public:
     int AccessKey() const;
     // Drawn highlighted while the toolbar's keyboard mode selects it.
     void SetSelected(bool Selected);
+    // Takes the toolbar's images again.
     void UpdateImage();
 
 protected:
@@ -63,6 +64,8 @@ private:
     void SetHintText(const QString& Hint) { SetHint(ToUtf8(Hint)); }
     void SyncWithAction();
     TTBToolbar* Toolbar() const;
+    const TTBImageList* Images() const;
+    QIcon ActionImage() const;
 
     QPointer<TAction> FAction;
     std::optional<String> FCaption;
