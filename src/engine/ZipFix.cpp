@@ -116,7 +116,7 @@ public:
 #endif
     }
 
-    struct TResult {
+    struct Result {
         std::int64_t At;
         bool Found;
     };
@@ -124,7 +124,7 @@ public:
     // The lowest offset from From on where the signature stands, looked for
     // only as far as whole steps lie below Size. Not found: At is the first
     // offset that was not looked at.
-    TResult First(const std::uint8_t* Buffer, std::int64_t From, std::int64_t Size) const noexcept
+    Result First(const std::uint8_t* Buffer, std::int64_t From, std::int64_t Size) const noexcept
     {
         std::int64_t s = From;
 #if defined(QUORVANT_SSE2_SEARCH)
@@ -199,9 +199,9 @@ void TZipFix::FixStream(TMemoryStream* Source, TStream* Dest)
         throw EStreamError("The source and the target are one stream");
 
     // Whatever way the run ends, the engine keeps nothing of it.
-    struct TRunScope {
+    struct RunScope {
         TZipFix& Engine;
-        ~TRunScope()
+        ~RunScope()
         {
             Engine.ReleaseFileList();
             Engine.FBuffer = nullptr;
@@ -215,7 +215,7 @@ void TZipFix::FixStream(TMemoryStream* Source, TStream* Dest)
         FBuffer = Source->Memory();
         FBufferSize = static_cast<std::int32_t>(Source->Size());
         FOutStream = Dest;
-        TRunScope scope{*this};
+        RunScope scope{*this};
         FFileList = std::make_unique<TFileList>();
         WriteArchive();
     });

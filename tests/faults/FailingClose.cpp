@@ -38,7 +38,7 @@ extern "C" int close(int Fd)
 
 namespace faults {
 
-TFailingClose::TFailingClose(const std::string& File)
+FailingClose::FailingClose(const std::string& File)
 {
     struct stat status {};
     if (::stat(File.c_str(), &status) != 0)
@@ -49,9 +49,9 @@ TFailingClose::TFailingClose(const std::string& File)
     Armed = true;
 }
 
-TFailingClose::~TFailingClose() { Armed = false; }
+FailingClose::~FailingClose() { Armed = false; }
 
-int TFailingClose::Closes() const noexcept { return ArmedCloses.load(); }
+int FailingClose::Closes() const noexcept { return ArmedCloses.load(); }
 
 int OpenDescriptors(const std::string& File)
 {

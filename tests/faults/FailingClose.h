@@ -1,4 +1,4 @@
-// The fault tests replace the C library's close: while a TFailingClose is
+// The fault tests replace the C library's close: while a FailingClose is
 // armed, each close of a descriptor of its file releases the descriptor and
 // then reports EIO, as a network file system does when the server refuses
 // the data only at close. Every other close passes through unchanged.
@@ -8,13 +8,13 @@
 
 namespace faults {
 
-class TFailingClose {
+class FailingClose {
 public:
     // File must exist: it is told by its device and inode.
-    explicit TFailingClose(const std::string& File);
-    ~TFailingClose();
-    TFailingClose(const TFailingClose&) = delete;
-    TFailingClose& operator=(const TFailingClose&) = delete;
+    explicit FailingClose(const std::string& File);
+    ~FailingClose();
+    FailingClose(const FailingClose&) = delete;
+    FailingClose& operator=(const FailingClose&) = delete;
 
     // Closes of the file's descriptors since it was armed.
     int Closes() const noexcept;

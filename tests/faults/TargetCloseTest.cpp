@@ -30,18 +30,18 @@ Bytes NothingKept()
     return ziptest::ZipBuilder().Header(nameless).Data("xx").Result();
 }
 
-struct TFailedCloseCase {
+struct FailedCloseCase {
     const char* Name;
     Bytes Input;
 };
 
 TEST(TargetClose, ThatFailsRaisesEWriteErrorAfterEveryEventAndTheTargetKeepsWhatItWasHanded)
 {
-    const TFailedCloseCase cases[] = {
+    const FailedCloseCase cases[] = {
         {"entries kept", SampleArchive()},
         {"nothing kept", NothingKept()},
     };
-    for (const TFailedCloseCase& c : cases) {
+    for (const FailedCloseCase& c : cases) {
         SCOPED_TRACE(c.Name);
         EngineProbe engine;
         const RunResult good = SalvageWith(engine, c.Input);
@@ -55,7 +55,7 @@ TEST(TargetClose, ThatFailsRaisesEWriteErrorAfterEveryEventAndTheTargetKeepsWhat
         std::vector<Event> events;
         engine.SetOnFileFound(RecordInto(events));
         {
-            const TFailingClose failing(target);
+            const FailingClose failing(target);
             EXPECT_EQ(OutcomeOf([&] { engine.FixFile(source, target); }), WriteError);
             EXPECT_EQ(failing.Closes(), 1);
         }
@@ -72,7 +72,7 @@ TEST(TargetClose, ThatFailsRaisesEWriteErrorAfterEveryEventAndTheTargetKeepsWhat
     }
 }
 
-struct TWayOutCase {
+struct WayOutCase {
     const char* Name;
     Bytes Input; // empty: the source does not exist
     bool HandlerRaises;
@@ -85,13 +85,13 @@ TEST(TargetClose, EveryOtherWayOutClosesTheTargetAndRaisesItsOwnError)
     ziptest::ZipBuilder large;
     large.StoredEntry("large.bin", Bytes(200000, 'b'));
     const std::string raised = std::string(typeid(std::runtime_error).name()) + "|the handler gave up";
-    const TWayOutCase cases[] = {
+    const WayOutCase cases[] = {
         {"handler raises", SampleArchive(), true, "", raised},
         {"source missing", {}, false, "", "EFOpenError|Cannot open file %s"},
         {"short write into a full device", large.Result(), false, "/dev/full", WriteError},
         {"gathered bytes refused at the close", SampleArchive(), false, "/dev/full", WriteError},
     };
-    for (const TWayOutCase& c : cases) {
+    for (const WayOutCase& c : cases) {
         SCOPED_TRACE(c.Name);
         TempDir dir;
         const std::string source = dir.File("damaged.zip");
@@ -108,7 +108,7 @@ TEST(TargetClose, EveryOtherWayOutClosesTheTargetAndRaisesItsOwnError)
                 throw std::runtime_error("the handler gave up");
         });
         {
-            const TFailingClose failing(target);
+            const FailingClose failing(target);
             EXPECT_EQ(OutcomeOf([&] { engine.FixFile(source, target); }), Format(c.Outcome, source));
             EXPECT_EQ(failing.Closes(), 1) << "the target was not closed once";
         }
