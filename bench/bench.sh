@@ -2,8 +2,8 @@
 # Times salvage-file in interleaved rounds with the page cache warm, on two
 # groups of generated inputs, and prints medians of pairwise ratios:
 #   floor   salvage-file against read-floor (one read of the input into one
-#           block, and one write of it for archives), with dd and Info-ZIP's
-#           zip -FF beside them for comparison;
+#           block, and one write of it for archives), with dd beside them
+#           for comparison;
 #   search  salvage-file on runs of streamed headers whose descriptors are
 #           missing, against salvage-file on 64 MiB of random bytes.
 #   BENCH_DIR  scratch folder for inputs and outputs (default /tmp/quorvant-bench)
@@ -80,10 +80,9 @@ make_inputs() {
 }
 
 # Sets cmd to one of the commands for an input; outputs go to the scratch
-# folder, and zip -FF reads its answers from a file of "y" lines.
+# folder.
 command_for() {
   local tool=$1 name=$2 in=$bench_dir/$2
-  answers=/dev/null
   case $tool in
     salvage) cmd=("$driver" "$in" "$bench_dir/out-salvage.zip") ;;
     floor)
@@ -100,10 +99,6 @@ command_for() {
         cmd=(dd if="$in" of="$bench_dir/out-dd" bs=1M)
       fi
       ;;
-    zip)
-      cmd=(zip -FF "$in" --out "$bench_dir/out-zip.zip")
-      answers=$bench_dir/answers
-      ;;
   esac
 }
 
@@ -117,7 +112,7 @@ measure() {
   rm -f "$bench_dir"/out-* "$bench_dir/$tool.out"
   sync
   start=${EPOCHREALTIME/./}
-  /usr/bin/time -v -o "$bench_dir/time.log" "${cmd[@]}" <"$answers" >"$bench_dir/$tool.out" 2>"$bench_dir/$tool.err" ||
+  /usr/bin/time -v -o "$bench_dir/time.log" "${cmd[@]}" </dev/null >"$bench_dir/$tool.out" 2>"$bench_dir/$tool.err" ||
     status=$?
   end=${EPOCHREALTIME/./}
   rss=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$bench_dir/time.log")
@@ -143,7 +138,7 @@ run_round() {
     # otherwise pay for alone.
     command_for floor "$name"
     "${cmd[@]}"
-    if ((round % 2)); then tools=(floor salvage dd zip); else tools=(salvage floor zip dd); fi
+    if ((round % 2)); then tools=(floor salvage dd); else tools=(salvage floor dd); fi
     for tool in "${tools[@]}"; do measure "$tool" "$name"; done
     [[ $round != 0 ]] || check_summary "$name"
   done
@@ -186,14 +181,13 @@ def ratio_cells(values, target):
     ratio = statistics.median(values)
     return "%.2f" % ratio, "%.2f-%.2f" % (min(values), max(values)), "%g" % target, "ok" if ratio <= target else "SLOW"
 
-row = "{:<38} {:>8} {:>9} {:>7} {:>6} {:>10} {:>6} {:>7} {:>6} {:>9} {:>8} {:>9}"
+row = "{:<38} {:>8} {:>9} {:>7} {:>6} {:>10} {:>6} {:>7} {:>6} {:>8} {:>9}"
 print(row.format("input", "size MiB", "salvage s", "floor s", "ratio", "spread", "target", "verdict", "dd s",
-                 "zip -FF s", "RSS MiB", "bound MiB"))
+                 "RSS MiB", "bound MiB"))
 for name, target in floor_targets.items():
-    zip_failed = any(run[2] for run in runs[name, "zip"].values())
     print(row.format(name, "%.1f" % size_mib(name), "%.3f" % seconds(name, "salvage"), "%.3f" % seconds(name, "floor"),
                      *ratio_cells(ratios(name, "salvage", name, "floor"), target), "%.3f" % seconds(name, "dd"),
-                     "%.3f%s" % (seconds(name, "zip"), "!" if zip_failed else ""), *memory(name)))
+                     *memory(name)))
 print()
 row = "{:<38} {:>8} {:>9} {:>9} {:>6} {:>10} {:>6} {:>7} {:>8} {:>9}"
 print(row.format("input", "size MiB", "salvage s", "random s", "ratio", "spread", "target", "verdict", "RSS MiB",
@@ -204,16 +198,15 @@ for name, target in search_targets.items():
                      *ratio_cells(ratios(name, "salvage", reference, "salvage"), target), *memory(name)))
 print()
 print("ratio = median over the rounds of salvage / floor (salvage / salvage on %s in the second table)," % reference)
-print("spread = the lowest and highest of those ratios; ! after zip -FF: it exited non-zero; ! after RSS: over the bound.")
+print("spread = the lowest and highest of those ratios; ! after RSS: over the bound.")
 PY
 }
 
 mkdir -p "$bench_dir"
-bash "$repo/scripts/install-deps.sh" build-essential cmake python3 time zip
+bash "$repo/scripts/install-deps.sh" build-essential cmake python3 time
 build_programs
 check_free_space
 make_inputs
-printf "y\n%.0s" {1..1000} >"$bench_dir/answers"
 results=$bench_dir/results
 : >"$results"
 failed=0
