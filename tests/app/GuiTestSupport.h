@@ -15,6 +15,7 @@
 
 class TFormQuorvant;
 class TAboutBox;
+class TMemo;
 
 namespace guitest {
 
@@ -77,7 +78,7 @@ void PressAt(QWidget& Control, QPoint At, Qt::MouseButton Button = Qt::LeftButto
 void DoubleClickAt(QWidget& Control, QPoint At);
 
 // The log's lines as the window shows them.
-std::vector<std::string> ShownLines(const QWidget& Memo);
+std::vector<std::string> ShownLines(const TMemo& Memo);
 
 // The program's two windows as start-up creates them, the main window shown
 // and active.
