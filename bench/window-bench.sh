@@ -68,9 +68,9 @@ fail() {
   exit 1
 }
 
-# Waits for a condition, polling every 10 ms, for at most Seconds.
-poll() { # seconds command...
-  local deadline=$(($(now) + $1 * 1000000))
+# Waits for a condition, polling every 10 ms, for at most Ms milliseconds.
+poll() { # ms command...
+  local deadline=$(($(now) + $1 * 1000))
   shift
   until "$@"; do
     (($(now) < deadline)) || return 1
@@ -86,6 +86,8 @@ clipboard_ends() { # line
   ((${#copied} >= 10)) && [[ $1 == *"$copied" ]]
 }
 # True once the clipboard holds the whole log of a repair of Source.
+dialog_gone() { ! xdotool search --onlyvisible --name '^Open$' >/dev/null 2>&1; }
+
 copied_log_is_whole() { # source
   xclip -o -selection clipboard >"$bench_dir/log.txt" 2>/dev/null || return 1
   [[ "$(head -n 1 "$bench_dir/log.txt")" == "Processing $1" && "$(tail -n 1 "$bench_dir/log.txt")" == New* ]]
@@ -102,7 +104,7 @@ expected_log() { # source lines-file
 # One repair through the window: its round, wall time from Enter in the open
 # dialog until the log's last line comes back, peak RSS in KiB.
 measure_window() { # name [check]
-  local name=$1 check=${2:-} in=$bench_dir/$1 target start sent end rss main dialog last
+  local name=$1 check=${2:-} in=$bench_dir/$1 target start sent end rss main dialog last tries
   target=${in%.*}_repaired.zip
   rm -f "$target" "$bench_dir/log.txt"
   sync
@@ -118,8 +120,16 @@ measure_window() { # name [check]
   xdotool type --delay 5 "$in"
   sleep 0.5
   last="New zip file: "$'\t'"$target"
-  start=$(now)
-  xdotool key Return
+  # A completion list may take a Return; the time runs from the Return that
+  # closes the dialog.
+  tries=0
+  while true; do
+    start=$(now)
+    xdotool key Return
+    poll 300 dialog_gone && break
+    tries=$((tries + 1))
+    ((tries < 5)) || fail "the open dialog stayed up"
+  done
   # The probe goes out once the dialog has taken the Return, and waits in
   # the queue while the window is busy; it goes again when it was lost.
   sleep 0.2
@@ -134,7 +144,7 @@ measure_window() { # name [check]
   end=$(now)
   if [[ -n $check ]]; then
     xdotool key --window "$main" ctrl+a ctrl+c
-    poll 120 copied_log_is_whole "$in" || fail "the copied log does not start and end with the repair's lines"
+    poll 120000 copied_log_is_whole "$in" || fail "the copied log does not start and end with the repair's lines"
     "$driver" "$in" "$bench_dir/out-salvage.zip" >"$bench_dir/salvage-lines.out"
     cmp -s "$bench_dir/log.txt" <(expected_log "$in" "$bench_dir/salvage-lines.out") ||
       fail "the window's log of $name is not salvage-file's lines"
