@@ -117,7 +117,7 @@ measure_window() { # name [check]
   dialog=$(x_wait_window "Open") || fail "Alt+R brought no open dialog"
   xdotool windowactivate --sync "$dialog"
   sleep 0.3
-  xdotool type --delay 5 "$in"
+  xdotool type --delay 20 "$in"
   sleep 0.5
   last="New zip file: "$'\t'"$target"
   # A completion list may take a Return; the time runs from the Return that
@@ -139,6 +139,8 @@ measure_window() { # name [check]
     while ! clipboard_ends "$last" && (($(now) - sent < 5000000)); do sleep 0.01; done
     clipboard_ends "$last" && break
     ! kill -0 "$QUORVANT_PID" 2>/dev/null && fail "the window ended during the repair of $name"
+    (($(xdotool search --onlyvisible --name '^Quorvant v1.0$' 2>/dev/null | wc -l) < 2)) ||
+      fail "the repair of $name ended in a message box"
     (($(now) - start < 600000000)) || fail "no answer from the window on $name"
   done
   end=$(now)
