@@ -64,6 +64,7 @@ now() { echo "${EPOCHREALTIME/./}"; }
 
 fail() {
   echo "window-bench: $*" >&2
+  sed 's/^/program: /' "$QUORVANT_LOG" >&2 || true
   [[ -z ${QUORVANT_PID:-} ]] || pkill -P "$QUORVANT_PID" 2>/dev/null || true
   exit 1
 }
@@ -111,10 +112,16 @@ measure_window() { # name [check]
   /usr/bin/time -v -o "$bench_dir/time.log" "$program" >"$QUORVANT_LOG" 2>&1 &
   QUORVANT_PID=$!
   main=$(x_wait_window "Quorvant v1.0") || fail "the main window did not come up"
-  xdotool windowactivate --sync "$main"
-  sleep 0.3
-  xdotool key --clearmodifiers alt+r
-  dialog=$(x_wait_window "Open") || fail "Alt+R brought no open dialog"
+  # A window that comes up may miss the first keys.
+  tries=0
+  until dialog=$(xdotool search --onlyvisible --name '^Open$' 2>/dev/null | head -n 1) && [[ -n $dialog ]]; do
+    tries=$((tries + 1))
+    ((tries <= 5)) || fail "Alt+R brought no open dialog"
+    xdotool windowactivate --sync "$main"
+    sleep 0.3
+    xdotool key --clearmodifiers alt+r
+    poll 3000 eval 'xdotool search --onlyvisible --name "^Open\$" >/dev/null 2>&1' || true
+  done
   xdotool windowactivate --sync "$dialog"
   sleep 0.3
   xdotool type --delay 20 "$in"
@@ -152,8 +159,9 @@ measure_window() { # name [check]
       fail "the window's log of $name is not salvage-file's lines"
     cmp -s "$target" "$bench_dir/out-salvage.zip" || fail "the window's archive of $name is not salvage-file's"
   fi
-  # The window may be gone before the last key goes out.
-  xdotool key --window "$main" alt+x 2>/dev/null || true
+  xdotool windowactivate --sync "$main"
+  sleep 0.2
+  xdotool key --clearmodifiers alt+x
   wait "$QUORVANT_PID" || fail "the window did not end cleanly after $name"
   QUORVANT_PID=
   rss=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$bench_dir/time.log")
