@@ -215,8 +215,8 @@ def lines(name):
         return sum(1 for _ in f) + 6
 
 empty_rss = median("empty.zip", "window", 1)
-row = "{:<22} {:>9} {:>8} {:>9} {:>7} {:>8} {:>6} {:>9} {:>9} {:>9}"
-print(row.format("input", "log lines", "window s", "salvage s", "ratio", "spread", "bound", "verdict",
+row = "{:<22} {:>9} {:>8} {:>9} {:>6} {:>8} {:>8} {:>8} {:>7} {:>8} {:>7}"
+print(row.format("input", "log lines", "window s", "salvage s", "ratio", "spread", "bound s", "of bound", "verdict",
                  "peak MiB", "B/line"))
 for name, extra in targets.items():
     if (name, "window") not in runs:
@@ -224,16 +224,20 @@ for name, extra in targets.items():
     window, salvage = runs[name, "window"], runs[name, "salvage"]
     ratio = [window[r][0] / salvage[r][0] for r in sorted(window) if r in salvage]
     w, s = median(name, "window", 0), median(name, "salvage", 0)
-    bound = "-" if extra is None else "3x+%ds" % extra
-    verdict = "-" if extra is None else ("ok" if w <= 3 * s + extra else "SLOW")
+    if extra is None:
+        bound = of_bound = verdict = "-"
+    else:
+        bound_s = 3 * s + extra
+        bound, of_bound, verdict = "%.3f" % bound_s, "%.2f" % (w / bound_s), "ok" if w <= bound_s else "SLOW"
     peak = max(run[1] for run in window.values())
     per_line = (peak - empty_rss - os.path.getsize(os.path.join(bench_dir, name))) / lines(name)
     print(row.format(name, lines(name), "%.3f" % w, "%.3f" % s, "%.1f" % statistics.median(ratio),
-                     "%.1f-%.1f" % (min(ratio), max(ratio)), bound, verdict, "%.1f" % (peak / 2**20),
+                     "%.1f-%.1f" % (min(ratio), max(ratio)), bound, of_bound, verdict, "%.1f" % (peak / 2**20),
                      "%.0f" % per_line))
 print()
 print("window s = median time from Enter in the open dialog until the log's last line is read back;")
-print("ratio = median of window / salvage-file in the same round; peak = the window's largest max RSS;")
+print("ratio = median of window / salvage-file in the same round; bound = 3 x salvage s + 1 s (100,000")
+print("entries) or + 2 s (1,000,000); of bound = window s / bound s; peak = the window's largest max RSS;")
 print("B/line = (peak - median peak after an empty repair (%.1f MiB) - input size) / log lines." % (empty_rss / 2**20))
 PY
 }

@@ -517,6 +517,8 @@ TMemo::TTextPos TMemo::RowMove(TTextPos From, int Rows) const
 // is taller than the view.
 void TMemo::EnsureCaretVisible()
 {
+    if (FLines.FEnds.empty())
+        return;
     QScrollBar* bar = verticalScrollBar();
     if (FCaret.Line < FTop) {
         bar->setValue(static_cast<int>(FCaret.Line));
