@@ -127,6 +127,14 @@ TEST_F(Memo, ClearEmptiesTheLinesTheViewAndTheSelection)
     EXPECT_EQ(Log().verticalScrollBar()->maximum(), 0);
     Keys({Qt::CTRL | Qt::Key_A, Qt::SHIFT | Qt::Key_Left, Qt::Key_PageDown});
     EXPECT_EQ(Log().SelText(), QString());
+    const QPoint below(10, Log().viewport()->height() + 20);
+    QTest::mousePress(Log().viewport(), Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseMove(Log().viewport(), below);
+    QMouseEvent drag(QEvent::MouseMove, below, Log().viewport()->mapToGlobal(below), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(Log().viewport(), &drag);
+    QTest::qWait(250);
+    QTest::mouseRelease(Log().viewport(), Qt::LeftButton, {}, below);
+    EXPECT_EQ(Log().SelText(), QString());
 
     Add({"again"});
     EXPECT_EQ(ShownLines(Log()), Lines{"again"});
