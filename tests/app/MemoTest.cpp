@@ -157,7 +157,8 @@ TEST_F(Memo, WrapsALongLineAtAWordOrAnywhere)
         std::string FirstRow;
         int Rows;
     } cases[] = {
-        {"one word", std::string(static_cast<std::size_t>(2 * fit + 3), 'w'), std::string(static_cast<std::size_t>(fit), 'w'), 3},
+        {"one word", std::string(static_cast<std::size_t>(2 * fit + 3), 'w'),
+         std::string(static_cast<std::size_t>(fit), 'w'), 3},
         {"words", words, firstRowOfWords, 4},
         {"fits", std::string(static_cast<std::size_t>(fit), 'f'), std::string(static_cast<std::size_t>(fit), 'f'), 1},
     };
@@ -236,12 +237,26 @@ TEST_F(Memo, TheKeyboardMovesTheCaretAndShiftSelects)
         const char* Selected;
     } cases[] = {
         {"to the start", {Qt::CTRL | Qt::Key_Home}, {0, 0}, ""},
-        {"a character", {Qt::CTRL | Qt::Key_Home, Qt::SHIFT | Qt::Key_Right, Qt::SHIFT | Qt::Key_Right}, {2, 0}, "al"},
+        {"a character", {Qt::CTRL | Qt::Key_Home, Qt::SHIFT | Qt::Key_Right, Qt::SHIFT | Qt::Key_Right}, {2, 0},
+         "al"},
         {"a word", {Qt::CTRL | Qt::Key_Home, Qt::CTRL | Qt::SHIFT | Qt::Key_Right}, {6, 0}, "alpha "},
-        {"past a line end", {Qt::CTRL | Qt::Key_Home, Qt::Key_End, Qt::SHIFT | Qt::Key_Right, Qt::SHIFT | Qt::Key_Right}, {0, 2}, "\n\n"},
-        {"down keeps the column", {Qt::CTRL | Qt::Key_Home, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Down, Qt::Key_Down, Qt::SHIFT | Qt::Key_Down}, {3, 3}, "ma\ndel"},
-        {"up from the start of a line", {Qt::CTRL | Qt::Key_End, Qt::SHIFT | Qt::Key_Home, Qt::SHIFT | Qt::Key_Up}, {0, 2}, "gamma\ndelta epsilon"},
-        {"back to the end", {Qt::CTRL | Qt::Key_Home, Qt::SHIFT | Qt::CTRL | Qt::Key_End}, {13, 3}, "alpha beta\n\ngamma\ndelta epsilon"},
+        {"past a line end",
+         {Qt::CTRL | Qt::Key_Home, Qt::Key_End, Qt::SHIFT | Qt::Key_Right, Qt::SHIFT | Qt::Key_Right},
+         {0, 2},
+         "\n\n"},
+        {"down keeps the column",
+         {Qt::CTRL | Qt::Key_Home, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Down, Qt::Key_Down,
+          Qt::SHIFT | Qt::Key_Down},
+         {3, 3},
+         "ma\ndel"},
+        {"up from the start of a line",
+         {Qt::CTRL | Qt::Key_End, Qt::SHIFT | Qt::Key_Home, Qt::SHIFT | Qt::Key_Up},
+         {0, 2},
+         "gamma\ndelta epsilon"},
+        {"back to the end",
+         {Qt::CTRL | Qt::Key_Home, Qt::SHIFT | Qt::CTRL | Qt::Key_End},
+         {13, 3},
+         "alpha beta\n\ngamma\ndelta epsilon"},
         {"a move without shift drops the selection", {Qt::CTRL | Qt::Key_A, Qt::Key_Left}, {12, 3}, ""},
         {"select all", {Qt::Key_Home, Qt::CTRL | Qt::Key_A}, {13, 3}, "alpha beta\n\ngamma\ndelta epsilon"},
     };

@@ -730,8 +730,8 @@ void TMemo::contextMenuEvent(QContextMenuEvent* Event)
     const auto withKey = [](const QString& Caption, QKeySequence::StandardKey Key) {
         return Caption + QLatin1Char('\t') + QKeySequence(Key).toString(QKeySequence::NativeText);
     };
-    QAction* copy = menu->addAction(QIcon::fromTheme(QStringLiteral("edit-copy")), withKey(tr("&Copy"), QKeySequence::Copy),
-                                    this, &TMemo::CopyToClipboard);
+    QAction* copy = menu->addAction(QIcon::fromTheme(QStringLiteral("edit-copy")),
+                                    withKey(tr("&Copy"), QKeySequence::Copy), this, &TMemo::CopyToClipboard);
     copy->setObjectName(QStringLiteral("edit-copy"));
     copy->setEnabled(HasSelection());
     menu->addSeparator();

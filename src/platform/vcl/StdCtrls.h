@@ -154,7 +154,6 @@ private:
     void ShowAddedLines();
     void Relayout();
     void UpdateScrollRange();
-    std::size_t Top() const noexcept { return FTop; }
     int TopY() const noexcept;
     qreal LineHeight(std::size_t Line) const;
     TLaidOut& EntryOf(std::size_t Line) const;
