@@ -5,6 +5,7 @@
 #include <QBasicTimer>
 #include <QPushButton>
 #include <QWidget>
+#include <compare>
 #include <memory>
 #include <string_view>
 #include <vector>
