@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Writes the benchmark inputs: archives of stored entries whose central
 directory is cut off (local headers only), random bytes without any
-local-header signature, and runs of streamed local headers whose data
-descriptors are missing."""
+local-header signature, runs of streamed local headers whose data
+descriptors are missing, and the bare local-header signature repeated."""
 
 import argparse
 import os
@@ -64,9 +64,15 @@ def write_streamed_headers(path: str, size: int, long_extra_every: int, descript
             out.write(DESCRIPTOR.pack(DESCRIPTOR_SIGNATURE, 0, 0, 0) + b"\0")
 
 
+def write_signatures(path: str, size: int) -> None:
+    """PK\\3\\4 back to back up to size bytes: a candidate at every fourth byte."""
+    with open(path, "wb") as out:
+        out.write(b"PK\x03\x04" * (size // 4))
+
+
 def main() -> None:
     parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("kind", choices=["archive", "random", "streamed"])
+    parser.add_argument("kind", choices=["archive", "random", "streamed", "signatures"])
     parser.add_argument("path")
     parser.add_argument("--entries", type=int, default=0)
     parser.add_argument("--entry-size", type=int, default=0)
@@ -79,6 +85,8 @@ def main() -> None:
         write_cut_archive(temporary, args.entries, args.entry_size)
     elif args.kind == "random":
         write_random_without_signature(temporary, args.size)
+    elif args.kind == "signatures":
+        write_signatures(temporary, args.size)
     else:
         write_streamed_headers(temporary, args.size, args.long_extra_every, args.descriptor_at_end)
     os.replace(temporary, args.path)

@@ -5,10 +5,8 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTextBlock>
 
 #include "about.h"
 #include "main.h"
@@ -144,14 +142,11 @@ QSize ScreenPixels(const QSize& Size, qreal Scale)
     return {snapped(Size.width()), snapped(Size.height())};
 }
 
-std::vector<std::string> ShownLines(const QWidget& Memo)
+std::vector<std::string> ShownLines(const TMemo& Memo)
 {
     std::vector<std::string> lines;
-    const auto& edit = dynamic_cast<const QPlainTextEdit&>(Memo);
-    if (edit.document()->isEmpty())
-        return lines;
-    for (QTextBlock block = edit.document()->begin(); block.isValid(); block = block.next())
-        lines.push_back(block.text().toStdString());
+    for (int i = 0; i < Memo.Lines().Count(); ++i)
+        lines.push_back(Memo.ShownLine(i).toStdString());
     return lines;
 }
 

@@ -16,6 +16,7 @@
 
 class TFormQuorvant;
 class TAboutBox;
+class TMemo;
 
 namespace guitest {
 
@@ -84,7 +85,7 @@ void DoubleClickAt(QWidget& Control, QPoint At);
 QSize ScreenPixels(const QSize& Size, qreal Scale);
 
 // The log's lines as the window shows them.
-std::vector<std::string> ShownLines(const QWidget& Memo);
+std::vector<std::string> ShownLines(const TMemo& Memo);
 
 // The program's two windows as start-up creates them, the main window shown
 // and active.

@@ -62,12 +62,20 @@ Lines Joined(std::initializer_list<Lines> Parts)
     return all;
 }
 
+// The lines as one text, as a copy of them reads.
+std::string JoinedText(const Lines& Parts)
+{
+    std::string text;
+    for (const std::string& line : Parts)
+        text += (&line == Parts.data() ? "" : "\n") + line;
+    return text;
+}
+
 Lines LogLines(const TMemo& Memo)
 {
     Lines lines;
-    auto& memo = const_cast<TMemo&>(Memo);
-    for (int i = 0; i < memo.Lines().Count(); ++i)
-        lines.push_back(memo.Lines().Strings(i));
+    for (int i = 0; i < Memo.Lines().Count(); ++i)
+        lines.push_back(Memo.Lines().Strings(i));
     return lines;
 }
 
@@ -279,7 +287,8 @@ TEST_F(MainWindow, AMenuClosedWithEscapeGivesTheKeyboardBackToTheLog)
     TFormQuorvant& form = *Main();
     for (QMenu* menu : {form.RepairZipFile1, form.Help1}) {
         SCOPED_TRACE(menu->title().toStdString());
-        form.memLog->moveCursor(QTextCursor::End);
+        QTest::keyClick(form.memLog, Qt::Key_End, Qt::ControlModifier);
+        ASSERT_EQ(form.memLog->SelText(), QString());
         ClickAt(*form.MainMenu1, form.MainMenu1->actionGeometry(menu->menuAction()).center());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
         ASSERT_EQ(QApplication::activePopupWidget(), menu);
@@ -290,7 +299,7 @@ TEST_F(MainWindow, AMenuClosedWithEscapeGivesTheKeyboardBackToTheLog)
         EXPECT_EQ(form.MainMenu1->activeAction(), nullptr);
 
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
-        EXPECT_EQ(form.memLog->textCursor().selectedText().size(), form.memLog->toPlainText().size());
+        EXPECT_EQ(form.memLog->SelText().toStdString(), JoinedText(IntroductionLines));
     }
 }
 
@@ -332,14 +341,19 @@ TEST_F(MainWindow, TheLogIsReadOnlyWrapsAndShowsItsLastLine)
     QTest::keyClicks(&log, "typed");
     QTest::keyClick(&log, Qt::Key_Delete);
     EXPECT_EQ(LogLines(log), IntroductionLines);
-    EXPECT_EQ(log.lineWrapMode(), QPlainTextEdit::WidgetWidth);
     EXPECT_EQ(log.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(log.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_TRUE(QFontInfo(log.font()).fixedPitch());
 
     for (int i = 0; i < 100; ++i)
         log.Lines().Add("line " + std::to_string(i));
+    log.Lines().Add(std::string(200, 'w'));
+    QApplication::processEvents();
     EXPECT_EQ(log.verticalScrollBar()->value(), log.verticalScrollBar()->maximum());
     EXPECT_GT(log.verticalScrollBar()->maximum(), 0);
+    const QRect last = log.LineRect(log.Lines().Count() - 1);
+    EXPECT_TRUE(log.viewport()->rect().contains(last));
+    EXPECT_GE(last.height(), 3 * log.fontMetrics().lineSpacing()) << "a long line wraps";
 }
 
 TEST_F(MainWindow, TheLogShowsEveryByteOfAnEightBitName)

@@ -1,9 +1,11 @@
 // The repair command through the real open dialog: its log, its cleanup on
 // every path, the target's name, and what bad input brings.
+#include <QApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include <unistd.h>
 
 #include "ExpectedTexts.h"
+#include "DriverRun.h"
 #include "GuiTestSupport.h"
 #include "TestFiles.h"
 #include "ZipBuilder.h"
@@ -172,6 +175,51 @@ TEST_F(Repair, LogsEveryCandidateTheSummaryAndBothNames)
     EXPECT_EQ(rebuilt.Entries[1].Name, "docs/c.txt");
     ExpectIdle();
     EXPECT_EQ(Main()->ComponentCount(), componentsBefore) << "the engine is freed";
+}
+
+// Many candidates, kept and given up, some with 8-bit names: the log holds
+// salvage-file's lines between its own, copies whole as shown, and ends on
+// its last line once control returns.
+TEST_F(Repair, ManyEntriesLogExactlyTheLinesOfSalvageFile)
+{
+    ZipBuilder archive;
+    for (int i = 0; i < 20000; ++i) {
+        const std::string name = "dir/entry-" + std::to_string(i) + (i % 101 == 0 ? "-na\xEFve" : "") + ".txt";
+        if (i % 13 == 0) {
+            LocalHeader header = ziptest::StoredHeader(name, ziptest::ToBytes("0123456789"));
+            header.UncompressedSize = 5;
+            archive.Header(header).Data("0123456789");
+        } else {
+            archive.StoredEntry(name, "data " + std::to_string(i));
+        }
+    }
+    const std::string source = Folder.File("many.zip");
+    ziptest::WriteFileBytes(source, archive.Result());
+    const ziptest::DriverRun driver = ziptest::RunSalvageFile(source, Folder.File("driver.zip"));
+    ASSERT_EQ(driver.ExitCode, 0) << driver.Errors;
+    Lines candidates;
+    for (std::size_t start = 0, end; (end = driver.Output.find('\n', start)) != std::string::npos; start = end + 1)
+        candidates.push_back(driver.Output.substr(start, end - start));
+    ASSERT_EQ(candidates.size(), 20001u);
+    const std::string summary = candidates.back();
+    candidates.pop_back();
+
+    RepairFile(source);
+    const Lines log = RepairLog(source, Folder.File("many_repaired.zip"), candidates, summary);
+    EXPECT_EQ(Log(), log);
+    EXPECT_EQ(FileBytes(Folder.File("many_repaired.zip")), FileBytes(Folder.File("driver.zip")));
+
+    TMemo& memo = *Main()->memLog;
+    QApplication::processEvents();
+    EXPECT_EQ(memo.verticalScrollBar()->value(), memo.verticalScrollBar()->maximum());
+    EXPECT_TRUE(memo.viewport()->rect().contains(memo.LineRect(memo.Lines().Count() - 1)));
+    const Lines shown = ShownLines(memo);
+    EXPECT_EQ(shown[2 + 101], "Recovered OK:\tdir/entry-101-na\xC3\xAFve.txt");
+    std::string copied;
+    for (const std::string& line : shown)
+        copied += (copied.empty() && &line == shown.data() ? "" : "\n") + line;
+    memo.SelectAll();
+    EXPECT_EQ(memo.SelText().toStdString(), copied);
 }
 
 TEST_F(Repair, LogsNamesByteForByte)

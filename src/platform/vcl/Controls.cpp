@@ -99,7 +99,7 @@ std::size_t Utf8SequenceAt(std::string_view Text, std::size_t At, char32_t& Code
 
 } // namespace
 
-QString DisplayText(const String& Text)
+QString DisplayText(std::string_view Text)
 {
     std::u32string shown;
     shown.reserve(Text.size());

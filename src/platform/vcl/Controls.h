@@ -7,6 +7,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 #include "Classes.h"
 
@@ -51,7 +52,7 @@ QFont WithStyle(QFont Font, TFontStyles Style);
 
 // Shows 8-bit text: bytes that form valid UTF-8 as UTF-8, any other byte on
 // its own as Windows-1252, so that every byte stays visible.
-QString DisplayText(const String& Text);
+QString DisplayText(std::string_view Text);
 // A file name in the file system's bytes.
 String FileNameBytes(const QString& Path);
 // A text in UTF-8 bytes, as a form layout's texts are written.
