@@ -5,9 +5,9 @@
 #include "Forms.h"
 #include "Product.h"
 
-int main(int argc, char** argv)
+int main(int Argc, char** Argv)
 {
-    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::InitGoogleTest(&Argc, Argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TApplication program;
