@@ -27,7 +27,7 @@ x_session_enter "$@"
 bench_dir=${BENCH_DIR:-/tmp/quorvant-window-bench}
 rounds=${ROUNDS:-5}
 driver=$repo/build-bench/bench/salvage-file
-window_build=$repo/build-bench-window
+window_build=$repo/build-release
 program=${WINDOW:-$window_build/src/app/quorvant}
 mib=$((1 << 20))
 
@@ -39,13 +39,14 @@ declare -A make_args=(
 )
 
 build_programs() {
-  cmake -S "$repo" -B "$repo/build-bench" -DCMAKE_BUILD_TYPE=Release \
-    -DQUORVANT_BUILD_APP=OFF -DQUORVANT_BUILD_TESTS=OFF >/dev/null
-  cmake --build "$repo/build-bench" -j 4 --target salvage-file >/dev/null
-  [[ -z ${WINDOW:-} ]] || return 0
-  cmake -S "$repo" -B "$window_build" -DCMAKE_BUILD_TYPE=Release \
-    -DQUORVANT_BUILD_APP=ON -DQUORVANT_BUILD_TESTS=OFF >/dev/null
-  cmake --build "$window_build" -j 4 --target quorvant >/dev/null
+  (
+    cd "$repo"
+    cmake --preset bench >/dev/null
+    cmake --build --preset bench -j 4 --target salvage-file >/dev/null
+    [[ -z ${WINDOW:-} ]] || exit 0
+    cmake --preset release >/dev/null
+    cmake --build --preset release -j 4 --target quorvant >/dev/null
+  )
 }
 
 make_inputs() {
