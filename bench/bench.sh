@@ -12,6 +12,7 @@ set -euo pipefail
 export LC_ALL=C
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
+. "$repo/bench/inputs.sh"
 bench_dir=${BENCH_DIR:-/tmp/quorvant-bench}
 rounds=${ROUNDS:-7}
 build_dir=$repo/build-bench
@@ -68,16 +69,6 @@ check_free_space() {
   fi
 }
 
-make_inputs() {
-  local name
-  for name in "${inputs[@]}"; do
-    if [[ ! -f $bench_dir/$name ]]; then
-      echo "bench: writing $name"
-      # shellcheck disable=SC2086
-      python3 "$repo/bench/make-inputs.py" ${make_args[$name]} "$bench_dir/$name"
-    fi
-  done
-}
 
 # Sets cmd to one of the commands for an input; outputs go to the scratch
 # folder.
@@ -206,7 +197,7 @@ mkdir -p "$bench_dir"
 bash "$repo/scripts/install-deps.sh" build-essential cmake python3 time
 build_programs
 check_free_space
-make_inputs
+make_inputs bench
 results=$bench_dir/results
 : >"$results"
 failed=0

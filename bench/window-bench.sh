@@ -15,6 +15,7 @@ set -euo pipefail
 export LC_ALL=C
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
+. "$repo/bench/inputs.sh"
 for tool in xvfb-run xauth openbox xdotool xprop xclip; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "window-bench: $tool is not installed" >&2
@@ -49,15 +50,8 @@ build_programs() {
   )
 }
 
-make_inputs() {
-  local name
-  for name in "${inputs[@]}"; do
-    if [[ ! -f $bench_dir/$name ]]; then
-      echo "window-bench: writing $name"
-      # shellcheck disable=SC2086
-      python3 "$repo/bench/make-inputs.py" ${make_args[$name]} "$bench_dir/$name"
-    fi
-  done
+make_all_inputs() {
+  make_inputs window-bench
   : >"$bench_dir/empty.zip"
 }
 
@@ -87,9 +81,10 @@ clipboard_ends() { # line
   copied=$(xclip -o -selection clipboard 2>/dev/null) || return 1
   ((${#copied} >= 10)) && [[ $1 == *"$copied" ]]
 }
-# True once the clipboard holds the whole log of a repair of Source.
-dialog_gone() { ! xdotool search --onlyvisible --name '^Open$' >/dev/null 2>&1; }
+dialog_shown() { xdotool search --onlyvisible --name '^Open$' >/dev/null 2>&1; }
+dialog_gone() { ! dialog_shown; }
 
+# True once the clipboard holds the whole log of a repair of Source.
 copied_log_is_whole() { # source
   xclip -o -selection clipboard >"$bench_dir/log.txt" 2>/dev/null || return 1
   [[ "$(head -n 1 "$bench_dir/log.txt")" == "Processing $1" && "$(tail -n 1 "$bench_dir/log.txt")" == New* ]]
@@ -121,7 +116,7 @@ measure_window() { # name [check]
     xdotool windowactivate --sync "$main"
     sleep 0.3
     xdotool key --clearmodifiers alt+r
-    poll 3000 eval 'xdotool search --onlyvisible --name "^Open\$" >/dev/null 2>&1' || true
+    poll 3000 dialog_shown || true
   done
   xdotool windowactivate --sync "$dialog"
   sleep 0.3
@@ -245,7 +240,7 @@ PY
 
 mkdir -p "$bench_dir"
 build_programs
-make_inputs
+make_all_inputs
 results=$bench_dir/results
 QUORVANT_LOG=$(mktemp)
 openbox >/dev/null 2>&1 &

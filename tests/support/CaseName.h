@@ -9,7 +9,7 @@
 
 // A row of a table of test cases: a struct with a printable Name field.
 template <class Case>
-concept NamedCase = requires(const Case& c, std::ostream& out) { out << c.Name; };
+concept NamedCase = requires(const Case& Row, std::ostream& Out) { Out << Row.Name; };
 
 struct CaseName {
     template <NamedCase Case>

@@ -317,9 +317,3 @@ std::int64_t TFileStream::Write(const void* Buffer, std::int64_t Count)
     FSize = std::max(FSize, FPosition);
     return Count;
 }
-
-void TFileStream::Flush()
-{
-    if (!FlushBuffer())
-        throw EWriteError();
-}

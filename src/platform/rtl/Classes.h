@@ -113,8 +113,6 @@ public:
     std::int64_t Position() const override { return FPosition; }
     std::int64_t Size() const override { return FSize; }
     std::int64_t Write(const void* Buffer, std::int64_t Count) override;
-    // Hands the gathered bytes to the file; raises EWriteError when it refuses them.
-    void Flush();
     // Hands the gathered bytes to the file and closes it, which some file
     // systems take as the moment to report a write error; raises EWriteError
     // when either fails. The file is closed either way, and writes after it

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <algorithm>
 
 TOpenDialog::TOpenDialog(QWidget* Owner) : QObject(Owner), FOwner(Owner) {}
 

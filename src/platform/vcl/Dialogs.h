@@ -1,4 +1,4 @@
-// The file-open dialog.
+// The file-open dialog and the error box.
 #pragma once
 
 #include <QMessageBox>

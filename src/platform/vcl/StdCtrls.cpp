@@ -122,14 +122,12 @@ struct TMemo::TLaidOut {
 
 class TMemo::TLayouts {
 public:
-    using TEntry = TLaidOut;
-
-    TEntry* Find(std::size_t Line) const
+    TLaidOut* Find(std::size_t Line) const
     {
         const auto found = FEntries.find(Line);
         return found == FEntries.end() ? nullptr : found->second.get();
     }
-    TEntry& Add(std::size_t Line, std::unique_ptr<TEntry> Entry) { return *(FEntries[Line] = std::move(Entry)); }
+    TLaidOut& Add(std::size_t Line, std::unique_ptr<TLaidOut> Entry) { return *(FEntries[Line] = std::move(Entry)); }
     void Clear() noexcept { FEntries.clear(); }
     void Trim() noexcept
     {
@@ -138,7 +136,7 @@ public:
     }
 
 private:
-    std::unordered_map<std::size_t, std::unique_ptr<TEntry>> FEntries;
+    std::unordered_map<std::size_t, std::unique_ptr<TLaidOut>> FEntries;
 };
 
 std::size_t TMemoLines::CheckedIndex(int Index) const
@@ -179,14 +177,18 @@ TMemo::~TMemo() = default;
 
 void TMemo::Clear() { FLines.Clear(); }
 
-QString TMemo::ShownLine(int Index) const { return DisplayText(FLines.Line(FLines.CheckedIndex(Index))); }
+QString TMemo::ShownLine(int Index) const { return Shown(FLines.CheckedIndex(Index)); }
+
+QString TMemo::Shown(std::size_t Line) const { return DisplayText(FLines.Line(Line)); }
+
+int TMemo::ShownLength(std::size_t Line) const { return static_cast<int>(Shown(Line).size()); }
 
 QString TMemo::SelText() const
 {
     const auto [from, to] = std::minmax(FAnchor, FCaret);
     QString text;
     for (std::size_t line = from.Line; line <= to.Line && from != to; ++line) {
-        const QString shown = DisplayText(FLines.Line(line));
+        const QString shown = Shown(line);
         const int start = line == from.Line ? from.Column : 0;
         const int end = line == to.Line ? to.Column : static_cast<int>(shown.size());
         if (line != from.Line)
@@ -311,7 +313,7 @@ void TMemo::Relayout()
 void TMemo::UpdateScrollRange()
 {
     FLayouts->Trim();
-    const std::size_t count = FLines.FEnds.size();
+    const std::size_t count = LineCount();
     const qreal visible = viewport()->height() - Margin - 1;
     std::size_t first = count;
     qreal filled = 0;
@@ -348,7 +350,7 @@ TMemo::TLaidOut& TMemo::EntryOf(std::size_t Line) const
 {
     if (TLaidOut* found = FLayouts->Find(Line))
         return *found;
-    auto entry = std::make_unique<TLaidOut>(DisplayText(FLines.Line(Line)), font(), viewport());
+    auto entry = std::make_unique<TLaidOut>(Shown(Line), font(), viewport());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setTabStopDistance(8.0 * fontMetrics().averageCharWidth());
@@ -390,7 +392,7 @@ void TMemo::paintEvent(QPaintEvent* Event)
         selected.setProperty(QTextFormat::FullWidthSelection, true);
 
     const auto [from, to] = std::minmax(FAnchor, FCaret);
-    const std::size_t count = FLines.FEnds.size();
+    const std::size_t count = LineCount();
     qreal y = TopY();
     for (std::size_t line = FTop; line < count && y <= area.bottom(); ++line) {
         TLaidOut& entry = EntryOf(line);
@@ -417,17 +419,17 @@ void TMemo::paintEvent(QPaintEvent* Event)
 
 TMemo::TTextPos TMemo::EndPos() const
 {
-    const std::size_t count = FLines.FEnds.size();
+    const std::size_t count = LineCount();
     if (count == 0)
         return {};
-    return {count - 1, static_cast<int>(DisplayText(FLines.Line(count - 1)).size())};
+    return {count - 1, ShownLength(count - 1)};
 }
 
 // The place in the text nearest to Point of the viewport; above the first
 // row of a line is its start, below the last row its end.
 TMemo::TTextPos TMemo::PosAt(QPoint Point) const
 {
-    const std::size_t count = FLines.FEnds.size();
+    const std::size_t count = LineCount();
     if (count == 0)
         return {};
     std::size_t line = FTop;
@@ -467,7 +469,7 @@ void TMemo::MoveCaret(TTextPos To, bool KeepAnchor)
 
 void TMemo::SelectWordAt(TTextPos At)
 {
-    const QString text = DisplayText(FLines.Line(At.Line));
+    const QString text = Shown(At.Line);
     QTextBoundaryFinder words(QTextBoundaryFinder::Word, text);
     words.setPosition(At.Column);
     qsizetype start = At.Column;
@@ -491,7 +493,7 @@ int TMemo::RowsPerPage() const
 // x that vertical moves keep.
 TMemo::TTextPos TMemo::RowMove(TTextPos From, int Rows) const
 {
-    const std::size_t count = FLines.FEnds.size();
+    const std::size_t count = LineCount();
     std::size_t line = From.Line;
     const QTextLine start = LayoutOf(line).lineForTextPosition(From.Column);
     int row = start.isValid() ? start.lineNumber() : 0;
@@ -519,7 +521,7 @@ TMemo::TTextPos TMemo::RowMove(TTextPos From, int Rows) const
 // is taller than the view.
 void TMemo::EnsureCaretVisible()
 {
-    if (FLines.FEnds.empty())
+    if (LineCount() == 0)
         return;
     QScrollBar* bar = verticalScrollBar();
     if (FCaret.Line < FTop) {
@@ -573,7 +575,7 @@ bool TMemo::Navigate(QKeyEvent* Event)
     if (found == std::end(Moves))
         return false;
     const bool keepAnchor = Event->matches(found->Select);
-    const std::size_t count = FLines.FEnds.size();
+    const std::size_t count = LineCount();
     if (count == 0)
         return true;
 
@@ -597,7 +599,7 @@ bool TMemo::Navigate(QKeyEvent* Event)
             to.Column = layout.previousCursorPosition(
                 to.Column, found->Kind == mvPrevWord ? QTextLayout::SkipWords : QTextLayout::SkipCharacters);
         else if (to.Line > 0)
-            to = {to.Line - 1, static_cast<int>(DisplayText(FLines.Line(to.Line - 1)).size())};
+            to = {to.Line - 1, ShownLength(to.Line - 1)};
         break;
     case mvNextRow:
     case mvPrevRow:
@@ -675,7 +677,7 @@ void TMemo::mousePressEvent(QMouseEvent* Event)
 
 void TMemo::mouseDoubleClickEvent(QMouseEvent* Event)
 {
-    if (Event->button() != Qt::LeftButton || FLines.FEnds.empty())
+    if (Event->button() != Qt::LeftButton || LineCount() == 0)
         return;
     FCaretX = -1;
     SelectWordAt(PosAt(Event->position().toPoint()));
@@ -740,7 +742,7 @@ void TMemo::contextMenuEvent(QContextMenuEvent* Event)
     QAction* all = menu->addAction(QIcon::fromTheme(QStringLiteral("edit-select-all")),
                                    withKey(tr("Select All"), QKeySequence::SelectAll), this, &TMemo::SelectAll);
     all->setObjectName(QStringLiteral("select-all"));
-    all->setEnabled(!FLines.FEnds.empty());
+    all->setEnabled(LineCount() > 0);
     menu->popup(Event->globalPos());
 }
 

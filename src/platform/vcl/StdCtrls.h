@@ -150,6 +150,9 @@ private:
     struct TLaidOut;
     class TLayouts;
 
+    std::size_t LineCount() const noexcept { return FLines.FEnds.size(); }
+    QString Shown(std::size_t Line) const;
+    int ShownLength(std::size_t Line) const;
     void LinesAdded();
     void LinesCleared();
     void ShowAddedLines();
