@@ -1,0 +1,680 @@
+#include "Memo.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
+#include <QtMath>
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+
+#include "DevicePixels.h"
+
+namespace {
+
+// Around the text, as in a text document.
+constexpr int Margin = 4;
+// Layouts kept for the lines on screen before the cache starts over.
+constexpr std::size_t KeptLayouts = 512;
+// The milliseconds between steps while a drag beyond the view scrolls it.
+constexpr int AutoScrollMs = 100;
+
+const QEvent::Type ShowAddedEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+} // namespace
+
+// The layouts of the lines laid out since the last change of width or font.
+// An entry stays valid until Trim, which only runs where none is in use.
+struct TMemo::TLaidOut {
+    TLaidOut(const QString& Text, const QFont& Font, const QPaintDevice* Device) : Layout(Text, Font, Device) {}
+    QTextLayout Layout;
+    qreal Height = 0;
+};
+
+class TMemo::TLayouts {
+public:
+    TLaidOut* Find(std::size_t Line) const
+    {
+        const auto found = FEntries.find(Line);
+        return found == FEntries.end() ? nullptr : found->second.get();
+    }
+    TLaidOut& Add(std::size_t Line, std::unique_ptr<TLaidOut> Entry) { return *(FEntries[Line] = std::move(Entry)); }
+    void Clear() noexcept { FEntries.clear(); }
+    void Trim() noexcept
+    {
+        if (FEntries.size() > KeptLayouts)
+            FEntries.clear();
+    }
+
+private:
+    std::unordered_map<std::size_t, std::unique_ptr<TLaidOut>> FEntries;
+};
+
+std::size_t TMemoLines::CheckedIndex(int Index) const
+{
+    if (Index < 0 || Index >= Count())
+        throw std::out_of_range("TMemoLines: no line " + std::to_string(Index));
+    return static_cast<std::size_t>(Index);
+}
+
+void TMemoLines::Add(std::string_view Line)
+{
+    FText.append(Line);
+    FEnds.push_back(FText.size());
+    FObserver.LinesAdded();
+}
+
+void TMemoLines::Clear()
+{
+    FText.clear();
+    FText.shrink_to_fit();
+    FEnds.clear();
+    FEnds.shrink_to_fit();
+    FObserver.LinesCleared();
+}
+
+TMemo::TMemo(QWidget* Parent) : QAbstractScrollArea(Parent), FLayouts(std::make_unique<TLayouts>())
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    DrawFrameInDevicePixels(*this);
+    verticalScrollBar()->setSingleStep(1);
+    viewport()->setCursor(Qt::IBeamCursor);
+    UpdateScrollRange();
+}
+
+TMemo::~TMemo() = default;
+
+void TMemo::Clear() { FLines.Clear(); }
+
+QString TMemo::ShownLine(int Index) const { return Shown(FLines.CheckedIndex(Index)); }
+
+QString TMemo::Shown(std::size_t Line) const { return DisplayText(FLines.Line(Line)); }
+
+int TMemo::ShownLength(std::size_t Line) const { return static_cast<int>(Shown(Line).size()); }
+
+QString TMemo::SelText() const
+{
+    const auto [from, to] = std::minmax(FAnchor, FCaret);
+    QString text;
+    for (std::size_t line = from.Line; line <= to.Line && from != to; ++line) {
+        const QString shown = Shown(line);
+        const int start = line == from.Line ? from.Column : 0;
+        const int end = line == to.Line ? to.Column : static_cast<int>(shown.size());
+        if (line != from.Line)
+            text += QLatin1Char('\n');
+        text += QStringView(shown).mid(start, end - start);
+    }
+    return text;
+}
+
+void TMemo::SelectAll()
+{
+    FAnchor = {};
+    FCaret = EndPos();
+    FCaretX = -1;
+    viewport()->update();
+}
+
+void TMemo::CopyToClipboard() const
+{
+    if (HasSelection())
+        QGuiApplication::clipboard()->setText(SelText());
+}
+
+void TMemo::SetClipboardSelection() const
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (HasSelection() && clipboard->supportsSelection())
+        clipboard->setText(SelText(), QClipboard::Selection);
+}
+
+QPoint TMemo::CaretPos() const { return {FCaret.Column, static_cast<int>(FCaret.Line)}; }
+
+QRect TMemo::LineRect(int Index) const
+{
+    const std::size_t line = FLines.CheckedIndex(Index);
+    if (line < FTop)
+        return {};
+    qreal y = TopY();
+    for (std::size_t at = FTop; at < line; ++at) {
+        y += LineHeight(at);
+        if (y >= viewport()->height())
+            return {};
+    }
+    return QRectF(0, y, viewport()->width(), LineHeight(line)).toAlignedRect();
+}
+
+void TMemo::LinesAdded()
+{
+    if (FAddPending)
+        return;
+    FAddPending = true;
+    QCoreApplication::postEvent(this, new QEvent(ShowAddedEvent));
+}
+
+void TMemo::LinesCleared()
+{
+    FLayouts->Clear();
+    FAnchor = FCaret = {};
+    FCaretX = -1;
+    FTop = 0;
+    UpdateScrollRange();
+    verticalScrollBar()->setValue(0);
+    viewport()->update();
+}
+
+// The lines added while the program was busy, shown at once: the caret at
+// the end, the view on the last line.
+void TMemo::ShowAddedLines()
+{
+    if (!FAddPending)
+        return;
+    FAddPending = false;
+    FAnchor = FCaret = EndPos();
+    FCaretX = -1;
+    UpdateScrollRange();
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    viewport()->update();
+}
+
+bool TMemo::event(QEvent* Event)
+{
+    if (Event->type() == ShowAddedEvent) {
+        ShowAddedLines();
+        return true;
+    }
+    if (Event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(Event);
+        if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::SelectAll)) {
+            Event->accept();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(Event);
+}
+
+void TMemo::changeEvent(QEvent* Event)
+{
+    if (Event->type() == QEvent::FontChange)
+        Relayout();
+    else if (Event->type() == QEvent::ActivationChange && !isActiveWindow())
+        FAutoScroll.stop();
+    QAbstractScrollArea::changeEvent(Event);
+}
+
+void TMemo::resizeEvent(QResizeEvent* Event)
+{
+    QAbstractScrollArea::resizeEvent(Event);
+    Relayout();
+}
+
+// Every line laid out anew for the font and the width.
+void TMemo::Relayout()
+{
+    FLayouts->Clear();
+    FCaretX = -1;
+    UpdateScrollRange();
+    viewport()->update();
+}
+
+// The range ends where the last lines fill the view, as many as fit whole;
+// a last line taller than the view shows its start.
+void TMemo::UpdateScrollRange()
+{
+    FLayouts->Trim();
+    const std::size_t count = LineCount();
+    const qreal visible = viewport()->height() - Margin - 1;
+    std::size_t first = count;
+    qreal filled = 0;
+    while (first > 0) {
+        const qreal height = LineHeight(first - 1);
+        if (filled + height > visible)
+            break;
+        filled += height;
+        --first;
+    }
+    if (first == count && count > 0)
+        --first;
+    QScrollBar* bar = verticalScrollBar();
+    bar->setRange(0, static_cast<int>(first));
+    bar->setPageStep(static_cast<int>(std::max<std::size_t>(1, count - first)));
+    FTop = static_cast<std::size_t>(bar->value());
+}
+
+void TMemo::scrollContentsBy(int, int)
+{
+    FTop = static_cast<std::size_t>(verticalScrollBar()->value());
+    viewport()->update();
+}
+
+int TMemo::TopY() const noexcept { return FTop == 0 ? Margin : 0; }
+
+qreal TMemo::LineHeight(std::size_t Line) const { return EntryOf(Line).Height; }
+
+QTextLayout& TMemo::LayoutOf(std::size_t Line) const { return EntryOf(Line).Layout; }
+
+// Line's layout at the viewport's width, with tab stops every eight average
+// characters, wrapped at a word boundary or anywhere.
+TMemo::TLaidOut& TMemo::EntryOf(std::size_t Line) const
+{
+    if (TLaidOut* found = FLayouts->Find(Line))
+        return *found;
+    auto entry = std::make_unique<TLaidOut>(Shown(Line), font(), viewport());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTabStopDistance(8.0 * fontMetrics().averageCharWidth());
+    QTextLayout& layout = entry->Layout;
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+    const qreal width = std::max(1, viewport()->width() - 2 * Margin);
+    qreal height = 0;
+    layout.beginLayout();
+    for (QTextLine row = layout.createLine(); row.isValid(); row = layout.createLine()) {
+        row.setLeadingIncluded(true);
+        row.setLineWidth(width);
+        row.setPosition(QPointF(Margin, height));
+        height += row.height();
+        if (row.leading() < 0)
+            height += qCeil(row.leading());
+    }
+    layout.endLayout();
+    entry->Height = height;
+    return FLayouts->Add(Line, std::move(entry));
+}
+
+void TMemo::paintEvent(QPaintEvent* Event)
+{
+    QPainter painter(viewport());
+    const QRect area = Event->rect();
+    QRect clip = area;
+    clip.setRight(std::min(area.right(), viewport()->width() - Margin + 1));
+    painter.setClipRect(clip);
+    painter.setPen(palette().text().color());
+
+    const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
+    QTextCharFormat selected;
+    selected.setBackground(palette().brush(group, QPalette::Highlight));
+    selected.setForeground(palette().brush(group, QPalette::HighlightedText));
+    QStyleOption option;
+    option.initFrom(this);
+    if (style()->styleHint(QStyle::SH_RichText_FullWidthSelection, &option, this))
+        selected.setProperty(QTextFormat::FullWidthSelection, true);
+
+    const auto [from, to] = std::minmax(FAnchor, FCaret);
+    const std::size_t count = LineCount();
+    qreal y = TopY();
+    for (std::size_t line = FTop; line < count && y <= area.bottom(); ++line) {
+        TLaidOut& entry = EntryOf(line);
+        QTextLayout& layout = entry.Layout;
+        const qreal height = entry.Height;
+        if (y + height >= area.top()) {
+            QList<QTextLayout::FormatRange> ranges;
+            if (from != to && from.Line <= line && line <= to.Line) {
+                // A selection from an earlier line starts before this one; one
+                // that goes on past it takes its line break too.
+                const int start = line == from.Line ? from.Column : -1;
+                const int end = line == to.Line ? to.Column : static_cast<int>(layout.text().size()) + 1;
+                if (end > start)
+                    ranges.append({start, end - start, selected});
+            }
+            layout.draw(&painter, QPointF(0, y), ranges, clip);
+            if (FCaretShown && FCaret.Line == line)
+                layout.drawCursor(&painter, QPointF(0, y), FCaret.Column, 1);
+        }
+        y += height;
+    }
+    FLayouts->Trim();
+}
+
+TMemo::TTextPos TMemo::EndPos() const
+{
+    const std::size_t count = LineCount();
+    if (count == 0)
+        return {};
+    return {count - 1, ShownLength(count - 1)};
+}
+
+// The place in the text nearest to Point of the viewport; above the first
+// row of a line is its start, below the last row its end.
+TMemo::TTextPos TMemo::PosAt(QPoint Point) const
+{
+    const std::size_t count = LineCount();
+    if (count == 0)
+        return {};
+    std::size_t line = FTop;
+    qreal top = TopY();
+    while (line > 0 && Point.y() < top) {
+        --line;
+        top -= LineHeight(line);
+    }
+    while (line + 1 < count && Point.y() >= top + LineHeight(line)) {
+        top += LineHeight(line);
+        ++line;
+    }
+    const QTextLayout& layout = LayoutOf(line);
+    const qreal y = Point.y() - top;
+    int column = 0;
+    for (int index = 0; index < layout.lineCount(); ++index) {
+        const QTextLine row = layout.lineAt(index);
+        const QRectF bounds = row.naturalTextRect();
+        if (bounds.bottom() <= y) {
+            column = row.textStart() + row.textLength();
+        } else {
+            if (bounds.top() <= y)
+                column = row.xToCursor(Point.x());
+            break;
+        }
+    }
+    return {line, column};
+}
+
+void TMemo::MoveCaret(TTextPos To, bool KeepAnchor)
+{
+    FCaret = To;
+    if (!KeepAnchor)
+        FAnchor = To;
+    viewport()->update();
+}
+
+void TMemo::SelectWordAt(TTextPos At)
+{
+    const QString text = Shown(At.Line);
+    QTextBoundaryFinder words(QTextBoundaryFinder::Word, text);
+    words.setPosition(At.Column);
+    qsizetype start = At.Column;
+    if (!words.isAtBoundary() || !(words.boundaryReasons() & QTextBoundaryFinder::StartOfItem))
+        start = std::max<qsizetype>(0, words.toPreviousBoundary());
+    words.setPosition(start);
+    qsizetype end = words.toNextBoundary();
+    if (end < 0)
+        end = text.size();
+    FAnchor = {At.Line, static_cast<int>(start)};
+    FCaret = {At.Line, static_cast<int>(end)};
+    viewport()->update();
+}
+
+int TMemo::RowsPerPage() const
+{
+    return std::max(1, viewport()->height() / std::max(1, fontMetrics().lineSpacing()));
+}
+
+// From, moved by Rows rows of the wrapped text (up when negative), at the
+// x that vertical moves keep.
+TMemo::TTextPos TMemo::RowMove(TTextPos From, int Rows) const
+{
+    const std::size_t count = LineCount();
+    std::size_t line = From.Line;
+    const QTextLine start = LayoutOf(line).lineForTextPosition(From.Column);
+    int row = start.isValid() ? start.lineNumber() : 0;
+    const qreal x = FCaretX >= 0 ? FCaretX : (start.isValid() ? start.cursorToX(From.Column) : Margin);
+    for (; Rows > 0; --Rows) {
+        if (row + 1 < LayoutOf(line).lineCount())
+            ++row;
+        else if (line + 1 < count)
+            ++line, row = 0;
+        else
+            break;
+    }
+    for (; Rows < 0; ++Rows) {
+        if (row > 0)
+            --row;
+        else if (line > 0)
+            --line, row = LayoutOf(line).lineCount() - 1;
+        else
+            break;
+    }
+    return {line, LayoutOf(line).lineAt(row).xToCursor(x)};
+}
+
+// Scrolls as little as shows the caret's line whole, or its start when it
+// is taller than the view.
+void TMemo::EnsureCaretVisible()
+{
+    if (LineCount() == 0)
+        return;
+    QScrollBar* bar = verticalScrollBar();
+    if (FCaret.Line < FTop) {
+        bar->setValue(static_cast<int>(FCaret.Line));
+        return;
+    }
+    const qreal visible = viewport()->height() - Margin - 1;
+    qreal bottom = TopY();
+    for (std::size_t line = FTop; line <= FCaret.Line && bottom <= visible + 1; ++line)
+        bottom += LineHeight(line);
+    if (bottom <= visible + 1)
+        return;
+    std::size_t top = FCaret.Line;
+    qreal filled = LineHeight(top);
+    while (top > 0 && filled + LineHeight(top - 1) <= visible) {
+        filled += LineHeight(top - 1);
+        --top;
+    }
+    bar->setValue(static_cast<int>(top));
+}
+
+// The caret moves of a read-only text: by character, word, row, page, to
+// either end of a row or of the text; with Shift the selection follows.
+bool TMemo::Navigate(QKeyEvent* Event)
+{
+    enum TMove { mvNextChar, mvPrevChar, mvNextWord, mvPrevWord, mvNextRow, mvPrevRow, mvNextPage, mvPrevPage,
+                 mvRowStart, mvRowEnd, mvLineStart, mvLineEnd, mvTextStart, mvTextEnd };
+    static const struct {
+        QKeySequence::StandardKey Move;
+        QKeySequence::StandardKey Select;
+        TMove Kind;
+    } Moves[] = {
+        {QKeySequence::MoveToNextChar, QKeySequence::SelectNextChar, mvNextChar},
+        {QKeySequence::MoveToPreviousChar, QKeySequence::SelectPreviousChar, mvPrevChar},
+        {QKeySequence::MoveToNextWord, QKeySequence::SelectNextWord, mvNextWord},
+        {QKeySequence::MoveToPreviousWord, QKeySequence::SelectPreviousWord, mvPrevWord},
+        {QKeySequence::MoveToNextLine, QKeySequence::SelectNextLine, mvNextRow},
+        {QKeySequence::MoveToPreviousLine, QKeySequence::SelectPreviousLine, mvPrevRow},
+        {QKeySequence::MoveToNextPage, QKeySequence::SelectNextPage, mvNextPage},
+        {QKeySequence::MoveToPreviousPage, QKeySequence::SelectPreviousPage, mvPrevPage},
+        {QKeySequence::MoveToStartOfLine, QKeySequence::SelectStartOfLine, mvRowStart},
+        {QKeySequence::MoveToEndOfLine, QKeySequence::SelectEndOfLine, mvRowEnd},
+        {QKeySequence::MoveToStartOfBlock, QKeySequence::SelectStartOfBlock, mvLineStart},
+        {QKeySequence::MoveToEndOfBlock, QKeySequence::SelectEndOfBlock, mvLineEnd},
+        {QKeySequence::MoveToStartOfDocument, QKeySequence::SelectStartOfDocument, mvTextStart},
+        {QKeySequence::MoveToEndOfDocument, QKeySequence::SelectEndOfDocument, mvTextEnd},
+    };
+    const auto found = std::find_if(std::begin(Moves), std::end(Moves), [Event](const auto& Move) {
+        return Event->matches(Move.Move) || Event->matches(Move.Select);
+    });
+    if (found == std::end(Moves))
+        return false;
+    const bool keepAnchor = Event->matches(found->Select);
+    const std::size_t count = LineCount();
+    if (count == 0)
+        return true;
+
+    TTextPos to = FCaret;
+    const QTextLayout& layout = LayoutOf(to.Line);
+    const int length = static_cast<int>(layout.text().size());
+    const QTextLine row = layout.lineForTextPosition(to.Column);
+    bool keepX = false;
+    switch (found->Kind) {
+    case mvNextChar:
+    case mvNextWord:
+        if (to.Column < length)
+            to.Column = layout.nextCursorPosition(
+                to.Column, found->Kind == mvNextWord ? QTextLayout::SkipWords : QTextLayout::SkipCharacters);
+        else if (to.Line + 1 < count)
+            to = {to.Line + 1, 0};
+        break;
+    case mvPrevChar:
+    case mvPrevWord:
+        if (to.Column > 0)
+            to.Column = layout.previousCursorPosition(
+                to.Column, found->Kind == mvPrevWord ? QTextLayout::SkipWords : QTextLayout::SkipCharacters);
+        else if (to.Line > 0)
+            to = {to.Line - 1, ShownLength(to.Line - 1)};
+        break;
+    case mvNextRow:
+    case mvPrevRow:
+    case mvNextPage:
+    case mvPrevPage: {
+        const int rows = found->Kind == mvNextRow || found->Kind == mvPrevRow ? 1 : RowsPerPage();
+        const bool down = found->Kind == mvNextRow || found->Kind == mvNextPage;
+        to = RowMove(to, down ? rows : -rows);
+        if (FCaretX < 0 && row.isValid())
+            FCaretX = row.cursorToX(FCaret.Column);
+        keepX = true;
+        if (found->Kind == mvNextPage || found->Kind == mvPrevPage) {
+            // The view moves with the caret, as a page of the text does.
+            QScrollBar* bar = verticalScrollBar();
+            const auto moved = static_cast<long long>(to.Line) - static_cast<long long>(FCaret.Line);
+            bar->setValue(static_cast<int>(std::clamp<long long>(bar->value() + moved, 0, bar->maximum())));
+        }
+        break;
+    }
+    case mvRowStart:
+        if (row.isValid())
+            to.Column = row.textStart();
+        break;
+    case mvRowEnd:
+        if (row.isValid()) {
+            to.Column = row.textStart() + row.textLength();
+            // A wrapped row ends before the space it broke at.
+            if (row.lineNumber() < layout.lineCount() - 1 && to.Column > row.textStart() &&
+                layout.text().at(to.Column - 1).isSpace())
+                --to.Column;
+        }
+        break;
+    case mvLineStart:
+        to.Column = 0;
+        break;
+    case mvLineEnd:
+        to.Column = length;
+        break;
+    case mvTextStart:
+        to = {};
+        break;
+    case mvTextEnd:
+        to = EndPos();
+        break;
+    }
+    if (!keepX)
+        FCaretX = -1;
+    MoveCaret(to, keepAnchor);
+    EnsureCaretVisible();
+    return true;
+}
+
+void TMemo::keyPressEvent(QKeyEvent* Event)
+{
+    FLayouts->Trim();
+    if (Event->matches(QKeySequence::Copy)) {
+        CopyToClipboard();
+    } else if (Event->matches(QKeySequence::SelectAll)) {
+        SelectAll();
+    } else if (!Navigate(Event)) {
+        Event->ignore();
+        return;
+    }
+    Event->accept();
+}
+
+void TMemo::mousePressEvent(QMouseEvent* Event)
+{
+    if (Event->button() != Qt::LeftButton)
+        return;
+    FCaretX = -1;
+    MoveCaret(PosAt(Event->position().toPoint()), Event->modifiers() & Qt::ShiftModifier);
+    FSelecting = true;
+}
+
+void TMemo::mouseDoubleClickEvent(QMouseEvent* Event)
+{
+    if (Event->button() != Qt::LeftButton || LineCount() == 0)
+        return;
+    FCaretX = -1;
+    SelectWordAt(PosAt(Event->position().toPoint()));
+    FSelecting = true;
+}
+
+void TMemo::mouseMoveEvent(QMouseEvent* Event)
+{
+    if (!FSelecting || !(Event->buttons() & Qt::LeftButton))
+        return;
+    FDragPoint = Event->position().toPoint();
+    MoveCaret(PosAt(FDragPoint), true);
+    if (viewport()->rect().contains(FDragPoint))
+        FAutoScroll.stop();
+    else if (!FAutoScroll.isActive())
+        FAutoScroll.start(AutoScrollMs, this);
+}
+
+void TMemo::mouseReleaseEvent(QMouseEvent* Event)
+{
+    if (Event->button() != Qt::LeftButton || !FSelecting)
+        return;
+    FSelecting = false;
+    if (FAutoScroll.isActive()) {
+        FAutoScroll.stop();
+        EnsureCaretVisible();
+    }
+    SetClipboardSelection();
+}
+
+// A drag beyond the top or the bottom of the view scrolls it a line a step.
+void TMemo::AutoScroll()
+{
+    QScrollBar* bar = verticalScrollBar();
+    if (FDragPoint.y() < 0)
+        bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    else if (FDragPoint.y() >= viewport()->height())
+        bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    MoveCaret(PosAt(FDragPoint), true);
+}
+
+void TMemo::timerEvent(QTimerEvent* Event)
+{
+    if (Event->timerId() == FAutoScroll.timerId())
+        AutoScroll();
+    else
+        QAbstractScrollArea::timerEvent(Event);
+}
+
+void TMemo::contextMenuEvent(QContextMenuEvent* Event)
+{
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const auto withKey = [](const QString& Caption, QKeySequence::StandardKey Key) {
+        return Caption + QLatin1Char('\t') + QKeySequence(Key).toString(QKeySequence::NativeText);
+    };
+    QAction* copy = menu->addAction(QIcon::fromTheme(QStringLiteral("edit-copy")),
+                                    withKey(tr("&Copy"), QKeySequence::Copy), this, &TMemo::CopyToClipboard);
+    copy->setObjectName(QStringLiteral("edit-copy"));
+    copy->setEnabled(HasSelection());
+    menu->addSeparator();
+    QAction* all = menu->addAction(QIcon::fromTheme(QStringLiteral("edit-select-all")),
+                                   withKey(tr("Select All"), QKeySequence::SelectAll), this, &TMemo::SelectAll);
+    all->setObjectName(QStringLiteral("select-all"));
+    all->setEnabled(LineCount() > 0);
+    menu->popup(Event->globalPos());
+}
+
+void TMemo::focusInEvent(QFocusEvent* Event)
+{
+    FCaretShown = true;
+    viewport()->update();
+    QAbstractScrollArea::focusInEvent(Event);
+}
+
+void TMemo::focusOutEvent(QFocusEvent* Event)
+{
+    FCaretShown = false;
+    viewport()->update();
+    QAbstractScrollArea::focusOutEvent(Event);
+}
