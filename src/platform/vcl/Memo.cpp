@@ -119,10 +119,8 @@ QString TMemo::SelText() const
 
 void TMemo::SelectAll()
 {
-    FAnchor = {};
-    FCaret = EndPos();
     FCaretX = -1;
-    viewport()->update();
+    Select({}, EndPos());
 }
 
 void TMemo::CopyToClipboard() const
@@ -165,7 +163,7 @@ void TMemo::LinesAdded()
 void TMemo::LinesCleared()
 {
     FLayouts->Clear();
-    FAnchor = FCaret = {};
+    Select({}, {});
     FCaretX = -1;
     FTop = 0;
     UpdateScrollRange();
@@ -180,7 +178,7 @@ void TMemo::ShowAddedLines()
     if (!FAddPending)
         return;
     FAddPending = false;
-    FAnchor = FCaret = EndPos();
+    Select(EndPos(), EndPos());
     FCaretX = -1;
     UpdateScrollRange();
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
@@ -378,12 +376,17 @@ TMemo::TTextPos TMemo::PosAt(QPoint Point) const
     return {line, column};
 }
 
+// Every change of the caret or the selection comes through here.
+void TMemo::Select(TTextPos Anchor, TTextPos Caret)
+{
+    FAnchor = Anchor;
+    FCaret = Caret;
+    viewport()->update();
+}
+
 void TMemo::MoveCaret(TTextPos To, bool KeepAnchor)
 {
-    FCaret = To;
-    if (!KeepAnchor)
-        FAnchor = To;
-    viewport()->update();
+    Select(KeepAnchor ? FAnchor : To, To);
 }
 
 void TMemo::SelectWordAt(TTextPos At)
@@ -398,9 +401,7 @@ void TMemo::SelectWordAt(TTextPos At)
     qsizetype end = words.toNextBoundary();
     if (end < 0)
         end = text.size();
-    FAnchor = {At.Line, static_cast<int>(start)};
-    FCaret = {At.Line, static_cast<int>(end)};
-    viewport()->update();
+    Select({At.Line, static_cast<int>(start)}, {At.Line, static_cast<int>(end)});
 }
 
 int TMemo::RowsPerPage() const

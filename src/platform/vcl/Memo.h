@@ -114,6 +114,7 @@ private:
     TTextPos PosAt(QPoint Point) const;
     TTextPos EndPos() const;
     bool HasSelection() const noexcept { return FAnchor != FCaret; }
+    void Select(TTextPos Anchor, TTextPos Caret);
     void MoveCaret(TTextPos To, bool KeepAnchor);
     void SelectWordAt(TTextPos At);
     bool Navigate(QKeyEvent* Event);
