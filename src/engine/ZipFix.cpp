@@ -94,7 +94,8 @@ private:
 String BuildArchiveComment()
 {
     using namespace product;
-    return String("This zip file was recovered using Quorvant version 1.0\n") + MakerCredit + "\n" + "\n" +
+    return String("This zip file was recovered using ") + ProductName + " version " + ProductVersion + "\n" +
+           MakerCredit + "\n" + "\n" +
            "Please visit our web site at " + MakerWebAddress + "\n" + "for more great file recovery tools !!\n" + "\n" +
            "Need help?  Contact us at " + SupportAddress;
 }
