@@ -47,20 +47,6 @@ bool SameBytes(const std::uint8_t* A, const std::uint8_t* B, std::size_t Count) 
     return true;
 }
 
-// The local parts, in order, must stand in the input as they are, each
-// starting no earlier than three bytes before the previous one ends.
-void CheckPartsAreInputSlices(const RebuiltArchive& Archive, const Bytes& Input)
-{
-    std::size_t earliest = 0;
-    for (const auto& entry : Archive.Entries) {
-        const Bytes& part = entry.LocalPart;
-        const auto from = Input.begin() + static_cast<std::ptrdiff_t>(std::min(earliest, Input.size()));
-        const auto found = std::search(from, Input.end(), part.begin(), part.end());
-        Require(found != Input.end(), "a local part is no slice of the input in order");
-        earliest = static_cast<std::size_t>(found - Input.begin()) + part.size() - 3;
-    }
-}
-
 // What the engine writes into each rebuilt archive beyond what the reader
 // checks: one disk, a classic end record, our comment, and central headers
 // without extra field, comment or attributes.
@@ -145,7 +131,8 @@ void CheckOutput(const RunResult& Run, const PlainOutcome& Expected, const Bytes
                     SameBytes(local.data(), Input.data() + part.Start, local.size()),
                 "a local part differs from its entry's input bytes");
     }
-    CheckPartsAreInputSlices(archive, Input);
+    Require(FirstPartNotSliceOfInput(archive, Input) == archive.Entries.size(),
+            "a local part is no slice of the input in order");
 }
 
 } // namespace

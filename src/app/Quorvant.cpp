@@ -12,8 +12,8 @@ namespace {
 // The program's version record and icon.
 void ApplyVersionRecord()
 {
-    QCoreApplication::setApplicationName(QStringLiteral("Quorvant"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(QUORVANT_FILE_VERSION));
+    QCoreApplication::setApplicationName(QString::fromUtf8(product::ProductName));
+    QCoreApplication::setApplicationVersion(QString::fromUtf8(product::FileVersion));
     QCoreApplication::setOrganizationName(QString::fromUtf8(product::MakerName));
     QGuiApplication::setDesktopFileName(QStringLiteral("quorvant"));
     QIcon icon;

@@ -9,6 +9,7 @@ TAboutBox* AboutBox = nullptr;
 TAboutBox::TAboutBox(TComponent* AOwner) : TForm(AOwner)
 {
     setupUi(this);
+    SetCaption(String("About ") + product::ProductName);
     Label1->SetCaption(product::ProductTitle);
     LinkLabel1->SetCaption(product::MakerWebHost);
     LinkLabel1->SetLinkType(lthttp);

@@ -15,6 +15,7 @@ TFormQuorvant* FormQuorvant = nullptr;
 
 namespace {
 
+const String ProductName = product::ProductName;
 const String MakerWebHost = product::MakerWebHost;
 const String RuleLine(62, '-');
 
@@ -28,8 +29,8 @@ TObjectClass* Named(TObjectClass* Object, const char* Name)
 struct TActionSettings {
     const char* Name;
     const char* Category;
-    const char* Caption;
-    const char* Hint;
+    String Caption;
+    String Hint;
     int ImageIndex;
 };
 
@@ -110,9 +111,11 @@ void TFormQuorvant::CreateActions()
     ActionList1 = Named(new TActionList(this), "ActionList1");
     ActOpenFile = Configured(new TAction(ActionList1),
                              {"ActOpenFile", "File", "&Repair Zip File", "Select a zip file to be repaired", 1});
-    actFileExit = Configured(new TFileExit(ActionList1), {"actFileExit", "File", "E&xit", "Exit|Quit Quorvant", 0});
-    actHelp = Configured(new TAction(ActionList1), {"actHelp", "Help", "Quorvant &Help", "Inline Help", 2});
-    actAbout = Configured(new TAction(ActionList1), {"actAbout", "Help", "&About Quorvant", "About Quorvant", -1});
+    actFileExit =
+        Configured(new TFileExit(ActionList1), {"actFileExit", "File", "E&xit", "Exit|Quit " + ProductName, 0});
+    actHelp = Configured(new TAction(ActionList1), {"actHelp", "Help", ProductName + " &Help", "Inline Help", 2});
+    actAbout = Configured(new TAction(ActionList1),
+                          {"actAbout", "Help", "&About " + ProductName, "About " + ProductName, -1});
     ActOpenFile->OnExecute = [this](TObject* Sender) { ActOpenFileExecute(Sender); };
     actHelp->OnExecute = [this](TObject* Sender) { actHelpExecute(Sender); };
     actAbout->OnExecute = [this](TObject* Sender) { AboutQuorvant1Click(Sender); };
@@ -151,7 +154,7 @@ void TFormQuorvant::BindLinkStrip()
 void TFormQuorvant::ShowIntroduction()
 {
     AddLines(*memLog, {
-                          "Quorvant Version 1.0",
+                          ProductName + " Version " + product::ProductVersion,
                           product::MakerCredit,
                           "Please visit our website at " + MakerWebHost,
                           "for more great data recovery utilities!",

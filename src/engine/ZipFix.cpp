@@ -41,7 +41,9 @@ constexpr std::int64_t MaxOutputEnd = std::int64_t{0xFFFFFFFF};
 // Central headers gathered for one write at most.
 constexpr std::uint64_t GatheredHeaders = 1024;
 
-// Offsets inside the record of the blocks copied from an archive.
+// Offsets inside the record of the blocks copied from an archive, which
+// begin in the archive right after a signature.
+constexpr std::size_t SignatureSize = 4;
 constexpr std::size_t LocalFieldsOffset = offsetof(TCentralFields, VersionNeeded);
 constexpr std::size_t LocalFieldsSize = offsetof(TCentralFields, CommentLength) - LocalFieldsOffset;
 constexpr std::size_t DescriptorFieldsOffset = offsetof(TCentralFields, Crc32);
@@ -92,7 +94,8 @@ private:
 String BuildArchiveComment()
 {
     using namespace product;
-    return String("This zip file was recovered using Quorvant version 1.0\n") + MakerCredit + "\n" + "\n" +
+    return String("This zip file was recovered using ") + ProductName + " version " + ProductVersion + "\n" +
+           MakerCredit + "\n" + "\n" +
            "Please visit our web site at " + MakerWebAddress + "\n" + "for more great file recovery tools !!\n" + "\n" +
            "Need help?  Contact us at " + SupportAddress;
 }
@@ -391,8 +394,9 @@ std::int32_t TZipFix::JudgeCandidate(std::int32_t Start, TDescriptorIndex& Descr
 {
     TFileInfo& record = FFileList->Spare();
     // The header search found Start with room for the whole header.
+    static_assert(SignatureSize + LocalFieldsSize <= std::size_t{LocalHeaderRoom});
     std::memcpy(reinterpret_cast<std::uint8_t*>(static_cast<TCentralFields*>(&record)) + LocalFieldsOffset,
-                FBuffer + Start + 4, LocalFieldsSize);
+                FBuffer + Start + SignatureSize, LocalFieldsSize);
     record.LocalHeaderOffset = static_cast<std::uint32_t>(Start);
 
     std::int64_t entryEnd = 0;
@@ -458,8 +462,9 @@ bool TZipFix::TakeEntryEnd(TFileInfo& Info, std::int64_t Start, TDescriptorIndex
     if (descriptor < 0)
         return false;
     // The descriptor search found it with room for the whole descriptor.
+    static_assert(SignatureSize + DescriptorFieldsSize <= std::size_t{DataDescriptorRoom});
     std::memcpy(reinterpret_cast<std::uint8_t*>(static_cast<TCentralFields*>(&Info)) + DescriptorFieldsOffset,
-                FBuffer + descriptor + 4, DescriptorFieldsSize);
+                FBuffer + descriptor + SignatureSize, DescriptorFieldsSize);
     EntryEnd = descriptor + DataDescriptorSize;
     return descriptor >= dataStart && descriptor - dataStart == std::int64_t{Info.CompressedSize};
 }
@@ -472,10 +477,9 @@ void TZipFix::ReportCandidate(const String& Filename, bool FileInfoIsOK)
     (*handler)(this, Filename, FileInfoIsOK);
 }
 
-const TOnFileFoundEvent& TZipFix::OnFileFound() const noexcept
+TOnFileFoundEvent TZipFix::OnFileFound() const
 {
-    static const TOnFileFoundEvent none;
-    return FOnFileFound ? *FOnFileFound : none;
+    return FOnFileFound ? *FOnFileFound : TOnFileFoundEvent{};
 }
 
 void TZipFix::SetOnFileFound(TOnFileFoundEvent Handler)

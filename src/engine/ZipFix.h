@@ -76,7 +76,9 @@ public:
     // reported as EOutOfMemory by both.
     void FixStream(TMemoryStream* Source, TStream* Dest);
 
-    const TOnFileFoundEvent& OnFileFound() const noexcept;
+    // A copy of the handler, as a property's value is: it stays valid when
+    // the event is set again.
+    TOnFileFoundEvent OnFileFound() const;
     // A handler may set the event while it runs: the running call goes on
     // with its own handler, and the next candidate goes to the new one.
     void SetOnFileFound(TOnFileFoundEvent Handler);

@@ -44,6 +44,26 @@ Bytes OverlappingEntries(std::uint32_t Overlap)
     return b.Result();
 }
 
+// One scan of an input by a probe: the events it reported, when it had a
+// recorder, and the records it kept with their offsets.
+struct ProbedScan {
+    std::vector<Event> Events;
+    std::vector<TFileInfo> Records;
+    std::vector<std::uint32_t> KeptOffsets;
+};
+
+ProbedScan ScanWithProbe(const Bytes& Input, bool Record = true)
+{
+    EngineProbe engine;
+    ProbedScan scan;
+    if (Record)
+        engine.SetOnFileFound(RecordInto(scan.Events));
+    scan.Records = engine.ScanRecords(Input);
+    for (const auto& record : scan.Records)
+        scan.KeptOffsets.push_back(ByValue(record.LocalHeaderOffset));
+    return scan;
+}
+
 struct ScanCase {
     const char* Name;
     Bytes Input;
@@ -176,26 +196,17 @@ class CandidateScan : public testing::TestWithParam<ScanCase> {};
 TEST_P(CandidateScan, ReportsEveryCandidateAndKeepsThoseThatPass)
 {
     const ScanCase& c = GetParam();
-    EngineProbe engine;
-    std::vector<Event> events;
-    engine.SetOnFileFound(RecordInto(events));
-    const std::vector<TFileInfo> records = engine.ScanRecords(c.Input);
+    const ProbedScan scan = ScanWithProbe(c.Input);
 
-    EXPECT_EQ(events, c.Events);
-    std::vector<std::uint32_t> offsets;
-    for (const auto& record : records)
-        offsets.push_back(ByValue(record.LocalHeaderOffset));
-    EXPECT_EQ(offsets, c.KeptOffsets);
-    ASSERT_EQ(records.size(), KeptNames(events).size());
-    for (std::size_t i = 0; i < records.size(); ++i)
-        EXPECT_EQ(records[i].EntryName, KeptNames(events)[i]);
+    EXPECT_EQ(scan.Events, c.Events);
+    EXPECT_EQ(scan.KeptOffsets, c.KeptOffsets);
+    const std::vector<std::string> keptNames = KeptNames(scan.Events);
+    ASSERT_EQ(scan.Records.size(), keptNames.size());
+    for (std::size_t i = 0; i < scan.Records.size(); ++i)
+        EXPECT_EQ(scan.Records[i].EntryName, keptNames[i]);
 
     // Without a handler the same records are kept.
-    EngineProbe silent;
-    const std::vector<TFileInfo> silentRecords = silent.ScanRecords(c.Input);
-    ASSERT_EQ(silentRecords.size(), records.size());
-    for (std::size_t i = 0; i < records.size(); ++i)
-        EXPECT_EQ(ByValue(silentRecords[i].LocalHeaderOffset), ByValue(records[i].LocalHeaderOffset));
+    EXPECT_EQ(ScanWithProbe(c.Input, false).KeptOffsets, scan.KeptOffsets);
 
     // The plain statement of the rules, which longer inputs are checked
     // against, agrees with each case written out by hand.
@@ -293,19 +304,13 @@ class DescriptorSearchShape : public testing::TestWithParam<DescriptorShape> {};
 TEST_P(DescriptorSearchShape, KeepsWhatThePlainRulesKeep)
 {
     const DescriptorShape& c = GetParam();
-    EngineProbe engine;
-    std::vector<Event> events;
-    engine.SetOnFileFound(RecordInto(events));
-    const std::vector<TFileInfo> records = engine.ScanRecords(c.Input);
+    const ProbedScan scan = ScanWithProbe(c.Input);
 
     const PlainOutcome expected = PlainScan(c.Input);
     EXPECT_EQ(KeptNames(expected.Events).size(), c.Kept);
     EXPECT_EQ(GivenUpNames(expected.Events).size(), c.GivenUp);
-    EXPECT_EQ(events, expected.Events);
-    std::vector<std::uint32_t> offsets;
-    for (const auto& record : records)
-        offsets.push_back(ByValue(record.LocalHeaderOffset));
-    EXPECT_EQ(offsets, expected.KeptOffsets());
+    EXPECT_EQ(scan.Events, expected.Events);
+    EXPECT_EQ(scan.KeptOffsets, expected.KeptOffsets());
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, DescriptorSearchShape, testing::ValuesIn(DescriptorShapes()),
@@ -341,16 +346,10 @@ TEST(DescriptorSearchMix, RandomMixesKeepWhatThePlainRulesKeep)
         }
         b.Junk(random() % 20);
         SCOPED_TRACE(testing::Message() << "round " << round);
-        EngineProbe engine;
-        std::vector<Event> events;
-        engine.SetOnFileFound(RecordInto(events));
-        const std::vector<TFileInfo> records = engine.ScanRecords(b.Result());
+        const ProbedScan scan = ScanWithProbe(b.Result());
         const PlainOutcome expected = PlainScan(b.Result());
-        ASSERT_EQ(events, expected.Events);
-        std::vector<std::uint32_t> offsets;
-        for (const auto& record : records)
-            offsets.push_back(ByValue(record.LocalHeaderOffset));
-        ASSERT_EQ(offsets, expected.KeptOffsets());
+        ASSERT_EQ(scan.Events, expected.Events);
+        ASSERT_EQ(scan.KeptOffsets, expected.KeptOffsets());
     }
 }
 
@@ -367,10 +366,9 @@ TEST(CandidateRecord, HoldsTheLocalHeaderFieldsAndZeroesElsewhere)
     ZipBuilder b;
     b.Junk(17).Header(header).Data("deflate");
 
-    EngineProbe engine;
-    const auto records = engine.ScanRecords(b.Result());
-    ASSERT_EQ(records.size(), 1u);
-    const TFileInfo& r = records[0];
+    const ProbedScan scan = ScanWithProbe(b.Result(), false);
+    ASSERT_EQ(scan.Records.size(), 1u);
+    const TFileInfo& r = scan.Records[0];
     EXPECT_EQ(ByValue(r.VersionMadeBy), 0);
     EXPECT_EQ(ByValue(r.HostSystem), 0);
     EXPECT_EQ(ByValue(r.VersionNeeded), 0x0314);
@@ -403,17 +401,15 @@ TEST(CandidateRecord, Bit3EntryCarriesTheDescriptorValuesAndTheScanGoesOnInItsLa
     // and the header after it is the next candidate.
     b.TruncateTo(b.Size() - 3).StoredEntry("next", "n");
 
-    EngineProbe engine;
-    std::vector<Event> events;
-    engine.SetOnFileFound(RecordInto(events));
-    const auto records = engine.ScanRecords(b.Result());
-    ASSERT_EQ(records.size(), 2u);
-    EXPECT_EQ(ByValue(records[0].Crc32), 0x3610A686u);
-    EXPECT_EQ(ByValue(records[0].CompressedSize), 5u);
-    EXPECT_EQ(ByValue(records[0].UncompressedSize), 0x034B5009u);
-    EXPECT_EQ(ByValue(records[0].Flags), DataDescriptorFlag);
-    EXPECT_EQ(ByValue(records[1].LocalHeaderOffset), 30u + 5 + 5 + 16 - 3);
-    EXPECT_EQ(events, (std::vector<Event>{Kept("s.txt"), Kept("next")}));
+    const ProbedScan scan = ScanWithProbe(b.Result());
+    ASSERT_EQ(scan.Records.size(), 2u);
+    const TFileInfo& streamed = scan.Records[0];
+    EXPECT_EQ(ByValue(streamed.Crc32), 0x3610A686u);
+    EXPECT_EQ(ByValue(streamed.CompressedSize), 5u);
+    EXPECT_EQ(ByValue(streamed.UncompressedSize), 0x034B5009u);
+    EXPECT_EQ(ByValue(streamed.Flags), DataDescriptorFlag);
+    EXPECT_EQ(scan.KeptOffsets[1], 30u + 5 + 5 + 16 - 3);
+    EXPECT_EQ(scan.Events, (std::vector<Event>{Kept("s.txt"), Kept("next")}));
 }
 
 TEST(CandidateEvents, AllComeBeforeTheFirstOutputByteWithTheEngineAsSender)

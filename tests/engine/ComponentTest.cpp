@@ -122,6 +122,8 @@ struct HandlerChangeCase {
     const char* Name;
     bool Replaces; // false: the event is cleared
     bool InlineState; // false: the handler's state lives on the heap
+    // The handler reads the event back, sets it once more and then calls what it read.
+    bool CallsWhatItRead;
     std::vector<Event> ToTheNewHandler;
 };
 
@@ -130,9 +132,18 @@ struct ChangingHandler {
     TZipFix* Engine;
     std::vector<Event>* First;
     TOnFileFoundEvent Next;
+    bool CallsWhatItRead;
     std::string Label;
 
-    void Change() const { Engine->SetOnFileFound(Next); }
+    void Change() const
+    {
+        Engine->SetOnFileFound(Next);
+        if (!CallsWhatItRead)
+            return;
+        const TOnFileFoundEvent& read = Engine->OnFileFound();
+        Engine->SetOnFileFound(Next);
+        read(Engine, "read", true);
+    }
     // The handler runs on after the event that held it was changed.
     void RunOn(const String& Filename, bool FileInfoIsOK) const
     {
@@ -144,17 +155,20 @@ struct ChangingHandler {
 TEST(OnFileFound, HandlerThatClearsOrReplacesTheEventSendsLaterCallsWhereItSaysAndTheRunGoesOn)
 {
     const HandlerChangeCase cases[] = {
-        {"cleared", false, false, {}},
-        {"replaced", true, false, {{"two", true}, {"three", true}}},
-        {"cleared by an inline handler", false, true, {}},
-        {"replaced by an inline handler", true, true, {{"two", true}, {"three", true}}},
+        {"cleared", false, false, false, {}},
+        {"replaced", true, false, false, {{"two", true}, {"three", true}}},
+        {"cleared by an inline handler", false, true, false, {}},
+        {"replaced by an inline handler", true, true, false, {{"two", true}, {"three", true}}},
+        {"replaced twice around a read of the event", true, false, true,
+         {{"read", true}, {"two", true}, {"three", true}}},
     };
     for (const HandlerChangeCase& c : cases) {
         SCOPED_TRACE(c.Name);
         TZipFix engine(nullptr);
         std::vector<Event> first;
         std::vector<Event> second;
-        const ChangingHandler state{&engine, &first, c.Replaces ? RecordInto(second) : nullptr, std::string(64, 'h')};
+        const ChangingHandler state{&engine, &first, c.Replaces ? RecordInto(second) : nullptr, c.CallsWhatItRead,
+                                    std::string(64, 'h')};
         // One pointer is held inside the event itself; a copy of the state is not.
         if (c.InlineState)
             engine.SetOnFileFound([s = &state](TObject*, const String& Filename, bool IsOK) {

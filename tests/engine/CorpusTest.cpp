@@ -20,18 +20,6 @@ std::vector<std::filesystem::path> CorpusFiles(const std::filesystem::path& Fold
     return files;
 }
 
-// Every local part is a run of input bytes, each later than the one before.
-void ExpectLocalPartsAreSlicesOfTheInput(const RebuiltArchive& Archive, const Bytes& Input)
-{
-    auto from = Input.begin();
-    for (const CentralEntry& entry : Archive.Entries) {
-        SCOPED_TRACE(entry.Name);
-        const auto at = std::search(from, Input.end(), entry.LocalPart.begin(), entry.LocalPart.end());
-        ASSERT_NE(at, Input.end()) << "local part is no slice of the input after the previous one";
-        from = at + 1;
-    }
-}
-
 void ExpectEntriesAsTheScanKeptThem(const RebuiltArchive& Archive, const std::vector<Event>& Events)
 {
     EXPECT_EQ(Archive.Comment, ArchiveComment());
@@ -75,7 +63,9 @@ TEST(Corpus, EveryArchiveGivesACleanRunAndAReadableArchiveOfInputSlices)
         RebuiltArchive archive;
         ASSERT_NO_THROW(archive = ReadRebuiltArchive(output));
         ExpectEntriesAsTheScanKeptThem(archive, events);
-        ExpectLocalPartsAreSlicesOfTheInput(archive, input);
+        const std::size_t notSlice = FirstPartNotSliceOfInput(archive, input);
+        EXPECT_EQ(notSlice, archive.Entries.size())
+            << archive.Entries[notSlice].Name << ": local part is no slice of the input after the previous one";
         EXPECT_EQ(output, SalvageWithoutHandler(input)) << "FixFile and FixStream differ";
     }
     EXPECT_GT(keptOverall, 0u);

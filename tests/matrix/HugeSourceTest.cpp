@@ -18,7 +18,7 @@ using namespace ziptest;
 constexpr std::int64_t MiB = std::int64_t{1} << 20;
 constexpr std::int64_t SourceSize = (std::int64_t{19} << 30) / 10;
 // The bound on the driver's peak memory: the input plus 16 MiB.
-constexpr long MemoryBoundKiB = static_cast<long>((SourceSize + 16 * MiB) / 1024);
+constexpr std::int64_t MemoryBoundKiB = (SourceSize + 16 * MiB) / 1024;
 
 struct PlacedEntry {
     std::string Name;

@@ -270,4 +270,19 @@ std::uint64_t LocalEntriesEnd(const Bytes& Archive)
     Fail("no end record", 0);
 }
 
+std::size_t FirstPartNotSliceOfInput(const RebuiltArchive& Archive, const Bytes& Input)
+{
+    constexpr std::size_t Overlap = 3;
+    std::size_t earliest = 0;
+    for (std::size_t i = 0; i < Archive.Entries.size(); ++i) {
+        const Bytes& part = Archive.Entries[i].LocalPart;
+        const auto from = Input.begin() + static_cast<std::ptrdiff_t>(std::min(earliest, Input.size()));
+        const auto found = std::search(from, Input.end(), part.begin(), part.end());
+        if (found == Input.end() || part.size() < Overlap)
+            return i;
+        earliest = static_cast<std::size_t>(found - Input.begin()) + part.size() - Overlap;
+    }
+    return Archive.Entries.size();
+}
+
 } // namespace ziptest

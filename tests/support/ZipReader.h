@@ -82,6 +82,11 @@ struct RebuiltArchive {
 // Start are not looked at.
 RebuiltArchive ReadRebuiltArchive(const Bytes& Output, std::uint64_t Start = 0);
 
+// The first entry whose local part does not stand in Input as it is, in
+// order: each no earlier than three bytes before the previous one ends, for
+// the scan looks on there after a kept entry. Entries.size() when all do.
+std::size_t FirstPartNotSliceOfInput(const RebuiltArchive& Archive, const Bytes& Input);
+
 // Where the local entries of any zip archive end: the start of the central
 // directory that its last end record names, taken from the zip64 end record
 // when the end record defers to it.
