@@ -85,10 +85,20 @@ make_all_inputs() {
 
 now() { echo "${EPOCHREALTIME/./}"; }
 
+# Ends a process's descendants, deepest first: a screen reader's session runs
+# the window three levels down.
+end_descendants() { # pid
+  local child
+  for child in $(pgrep -P "$1"); do
+    end_descendants "$child"
+    kill "$child" 2>/dev/null || true
+  done
+}
+
 fail() {
   echo "window-bench: $*" >&2
   sed 's/^/program: /' "$QUORVANT_LOG" >&2 || true
-  [[ -z ${QUORVANT_PID:-} ]] || pkill -P "$QUORVANT_PID" 2>/dev/null || true
+  [[ -z ${QUORVANT_PID:-} ]] || end_descendants "$QUORVANT_PID"
   exit 1
 }
 
@@ -336,8 +346,9 @@ print("QPlainTextEdit = plaintext-log, the same lines in one insertion; ratio = 
 print("in the same round; bound = 3 x salvage s + 1 s (100,000 entries) or + 2 s (1,000,000); of bound =")
 print("time s / bound s; verdict for the hostile input: peak within 2.5 GiB; peak = the largest max RSS;")
 print("B/line = (peak - median peak of the same program after an empty repair - input size) / log lines.")
-print("Empty repair peaks: " + ", ".join("%s %.1f MiB" % (shown[tool], median("empty.zip", tool, 1) / 2**20)
-                                         for tool in shown if ("empty.zip", tool) in runs) + ".")
+print("An empty repair: " + ", ".join("%s %.3f s, %.1f MiB" % (shown[tool], median("empty.zip", tool, 0),
+                                                               median("empty.zip", tool, 1) / 2**20)
+                                       for tool in shown if ("empty.zip", tool) in runs) + ".")
 for line in heard:
     print("The listener heard on " + line + ".")
 PY
