@@ -6,8 +6,8 @@
 # (Ctrl+End, Shift+Home, Ctrl+C, read back through the clipboard). Peak
 # memory comes from /usr/bin/time -v, also for a repair of an empty file.
 # The first round is a warm-up; it checks the whole log, read through the
-# clipboard, against salvage-file's lines. Two more rows in the same rounds:
-# plaintext-log, the same lines in a read-only QPlainTextEdit in one
+# clipboard, against salvage-file's lines. Two more programs in the same
+# rounds: plaintext-log, the same lines in a read-only QPlainTextEdit in one
 # insertion, and with SCREEN_READER=1 the window with a screen reader's
 # listener registered for text changes (reader-session.sh).
 #   BENCH_DIR      scratch folder for inputs and outputs (default /tmp/quorvant-window-bench)
@@ -30,7 +30,8 @@ for tool in xvfb-run xauth openbox xdotool xprop xclip; do
   command -v "$tool" >/dev/null 2>&1 || missing_tool "$tool"
 done
 if [[ ${SCREEN_READER:-0} == 1 ]]; then
-  for tool in dbus-run-session gdbus /usr/libexec/at-spi-bus-launcher /usr/libexec/at-spi2-registryd; do
+  command -v gdbus >/dev/null 2>&1 || missing_tool gdbus "bash scripts/install-deps.sh libglib2.0-bin"
+  for tool in dbus-run-session /usr/libexec/at-spi-bus-launcher /usr/libexec/at-spi2-registryd; do
     command -v "$tool" >/dev/null 2>&1 || missing_tool "$tool" "bash scripts/install-deps.sh at-spi2-core"
   done
   /usr/bin/python3 -c 'import pyatspi' 2>/dev/null ||
@@ -71,7 +72,11 @@ build_programs() {
     cd "$repo"
     cmake --preset bench >/dev/null
     cmake --build --preset bench -j 4 --target salvage-file >/dev/null
-    [[ ${PLAINTEXT:-1} == 0 ]] || cmake --build --preset bench -j 4 --target plaintext-log >/dev/null
+    if [[ ${PLAINTEXT:-1} != 0 ]]; then
+      grep -qw plaintext-log <(cmake --build --preset bench --target help) ||
+        { echo "window-bench: plaintext-log needs Qt 6 Widgets (PLAINTEXT=0 leaves it out)" >&2; exit 1; }
+      cmake --build --preset bench -j 4 --target plaintext-log >/dev/null
+    fi
     [[ -z ${WINDOW:-} ]] || exit 0
     cmake --preset release >/dev/null
     cmake --build --preset release -j 4 --target quorvant >/dev/null
