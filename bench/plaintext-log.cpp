@@ -91,7 +91,7 @@ void SetUpLog(QPlainTextEdit& Log)
     Log.setTabStopDistance(8.0 * Log.fontMetrics().averageCharWidth());
     Log.setWindowTitle(QStringLiteral("plaintext-log"));
     // The window's log at its first size.
-    Log.resize(483, 217);
+    Log.resize(477, 210);
 }
 
 // The names in the benchmark's inputs are UTF-8, which the window shows as
