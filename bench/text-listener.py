@@ -1,7 +1,7 @@
 #!/usr/bin/python3
-"""A screen reader's ear for the window benchmark: on the session bus of an
-accessibility bus, turns accessibility on as a screen reader does, registers
-for the text-change events of every application, and counts what arrives.
+"""A screen reader's listener for the window benchmark: turns accessibility on
+(org.a11y.Bus on the session bus) as a screen reader does, registers for the
+text-change events of every application, and counts what arrives.
 
 Prints "ready" once it listens, and on SIGTERM, SIGINT or after --timeout
 seconds "events N bytes B largest L" (B the UTF-8 bytes of the events' text,
@@ -58,6 +58,7 @@ def main() -> None:
     for number in (signal.SIGTERM, signal.SIGINT):
         GLib.unix_signal_add(GLib.PRIORITY_HIGH, number, stop)
     GLib.timeout_add(int(args.timeout * 1000), stop)
+
     def announce() -> bool:
         print("ready", flush=True)
         return GLib.SOURCE_REMOVE
