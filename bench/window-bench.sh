@@ -73,7 +73,7 @@ build_programs() {
     cmake --preset bench >/dev/null
     cmake --build --preset bench -j 4 --target salvage-file >/dev/null
     if [[ ${PLAINTEXT:-1} != 0 ]]; then
-      grep -w plaintext-log <(cmake --build --preset bench --target help) >/dev/null ||
+      [[ $(cmake --build --preset bench --target help) == *plaintext-log* ]] ||
         { echo "window-bench: plaintext-log needs Qt 6 Widgets (PLAINTEXT=0 leaves it out)" >&2; exit 1; }
       cmake --build --preset bench -j 4 --target plaintext-log >/dev/null
     fi
