@@ -199,6 +199,7 @@ TEST_F(Memo, ASelectionWithTheMouseCopiesExactlyTheShownText)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         QWidget* view = Log().viewport();
+        Keys({Qt::CTRL | Qt::Key_Home}); // a press on the selection would drag it out
         if (c.ShiftClick) {
             QTest::mouseClick(view, Qt::LeftButton, {}, c.From);
             QTest::mouseClick(view, Qt::LeftButton, Qt::ShiftModifier, c.To);
