@@ -304,6 +304,9 @@ TEST_F(Memo, ADoubleClickSelectsAWord)
 // selection then holds.
 TEST_F(Memo, GesturesSelectAndFillThePrimarySelection)
 {
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        ASSERT_TRUE(HasPrimarySelection());
+    }
     const Lines words{"alpha beta gamma", "delta epsilon zeta", "eta theta iota", "kappa lambda mu"};
     Lines numbered;
     for (int i = 0; i < 10000; ++i)
