@@ -351,7 +351,8 @@ TEST_F(Memo, GesturesSelectAndFillThePrimarySelection)
              QTest::mouseClick(view, Qt::LeftButton, Qt::ShiftModifier, At(3, 2));
          },
          "delta epsilon zeta\neta theta iota\nkappa lambda mu", {}},
-        {"Shift+Down", words, [&] { Keys({Qt::CTRL | Qt::Key_Home, Qt::Key_Right, Qt::Key_Right, Qt::SHIFT | Qt::Key_Down}); },
+        {"Shift+Down", words,
+         [&] { Keys({Qt::CTRL | Qt::Key_Home, Qt::Key_Right, Qt::Key_Right, Qt::SHIFT | Qt::Key_Down}); },
          "pha beta gamma\nde", {}},
         {"Ctrl+A", words, [&] { Keys({Qt::CTRL | Qt::Key_A}); }, all, {}},
         {"a click on the selection drops it; the primary keeps it", words,
@@ -408,7 +409,8 @@ TEST_F(Memo, ThePrimarySelectionOutlivesAClearAndTheView)
     Log().SelectAll();
     std::unique_ptr<QMimeData> kept = Log().TakePrimary();
     Renew();
-    const QMimeData* primary = HasPrimarySelection() ? QApplication::clipboard()->mimeData(QClipboard::Selection) : kept.get();
+    const QMimeData* primary =
+        HasPrimarySelection() ? QApplication::clipboard()->mimeData(QClipboard::Selection) : kept.get();
     ASSERT_NE(primary, nullptr);
     EXPECT_EQ(primary->text().toStdString(), "other");
     EXPECT_EQ(primary->formats(), QStringList{QStringLiteral("text/plain")});

@@ -53,8 +53,7 @@ int AutoScrollInterval(int Distance)
 }
 
 // The shown text from From to To, its lines joined with "\n".
-QString TextBetween(std::size_t FromLine, int FromColumn, std::size_t ToLine, int ToColumn,
-                           const TLineOf& LineOf)
+QString TextBetween(std::size_t FromLine, int FromColumn, std::size_t ToLine, int ToColumn, const TLineOf& LineOf)
 {
     QString text;
     for (std::size_t line = FromLine; line <= ToLine; ++line) {
@@ -174,8 +173,7 @@ void TMemoLines::Clear()
     FObserver.LinesCleared();
 }
 
-TMemo::TMemo(QWidget* Parent)
-    : QAbstractScrollArea(Parent), FLayouts(std::make_unique<TLayouts>()), FUnitRange(TTextPos{}, TTextPos{})
+TMemo::TMemo(QWidget* Parent) : QAbstractScrollArea(Parent), FLayouts(std::make_unique<TLayouts>())
 {
     setFocusPolicy(Qt::StrongFocus);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

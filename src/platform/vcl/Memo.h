@@ -161,7 +161,7 @@ private:
     QBasicTimer FAutoScroll;
     QPoint FDragPoint;
     TSelectUnit FUnit = suCharacter;
-    TRange FUnitRange;           // the word or line first selected
+    TRange FUnitRange{TTextPos{}, TTextPos{}}; // the word or line first selected
     QBasicTimer FTripleClick;   // runs for a double-click interval after a double click
     QPoint FClickPoint;
     bool FMightDrag = false;    // pressed on the selection: a drag takes the text out
