@@ -29,6 +29,8 @@ namespace {
 constexpr int Margin = 4;
 // Layouts kept for the lines on screen before the cache starts over.
 constexpr std::size_t KeptLayouts = 512;
+// The milliseconds a drag stays beyond the view before it scrolls it.
+constexpr int AutoScrollDelay = 100;
 const QString TextPlain = QStringLiteral("text/plain");
 
 const QEvent::Type ShowAddedEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
@@ -827,7 +829,7 @@ void TMemo::mouseMoveEvent(QMouseEvent* Event)
     if (viewport()->rect().contains(FDragPoint))
         FAutoScroll.stop();
     else if (!FAutoScroll.isActive())
-        FAutoScroll.start(AutoScrollInterval(DistanceOutside(FDragPoint, viewport()->rect())), this);
+        FAutoScroll.start(AutoScrollDelay, this);
 }
 
 void TMemo::mouseReleaseEvent(QMouseEvent* Event)
