@@ -416,8 +416,8 @@ TEST_F(Memo, ThePrimarySelectionOutlivesAClearAndTheView)
     EXPECT_EQ(primary->formats(), QStringList{QStringLiteral("text/plain")});
 }
 
-// Pressed on the selection and moved far enough, the selection goes out as
-// plain text and stays; moved less, it is a click.
+// Pressed on the selection and moved past the drag distance, the selection
+// goes out as plain text and stays selected.
 TEST_F(Memo, ADragFromTheSelectionTakesTheTextOut)
 {
     Add({"Recovered OK:\tdocs/notes.txt", "Corrupted file:\tUnknown Filename"});
