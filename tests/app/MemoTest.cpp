@@ -1,13 +1,19 @@
 // The log control on its own: its lines, wrapping, selection with the mouse
-// and the keyboard, copy, the context menu and scrolling.
+// and the keyboard, copy, the primary selection, dragging text out, the
+// context menu and scrolling.
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
+#include <QMimeData>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QTest>
 #include <QVBoxLayout>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,23 +26,63 @@ namespace {
 using guitest::ShownLines;
 using Lines = std::vector<std::string>;
 
+bool HasPrimarySelection() { return QApplication::clipboard()->supportsSelection(); }
+
+// A memo that keeps hold of what it hands to the primary selection and to a
+// drag, so that they can be read where the platform has no primary selection.
+class RecordingMemo : public TMemo {
+public:
+    using TMemo::TMemo;
+
+    // The text of the primary selection this memo offered last.
+    QString Primary() const { return FPrimary ? FPrimary->text() : QString(); }
+    // That primary selection itself, where this memo holds it.
+    std::unique_ptr<QMimeData> TakePrimary() { return std::move(FOwnPrimary); }
+    const QMimeData* Dragged() const { return FDragged.get(); }
+
+protected:
+    void OfferPrimarySelection(std::unique_ptr<QMimeData> Data) override
+    {
+        FPrimary = Data.get();
+        if (HasPrimarySelection())
+            TMemo::OfferPrimarySelection(std::move(Data));
+        else
+            FOwnPrimary = std::move(Data);
+    }
+    void DragOut(std::unique_ptr<QMimeData> Data) override { FDragged = std::move(Data); }
+
+private:
+    QPointer<QMimeData> FPrimary;
+    std::unique_ptr<QMimeData> FOwnPrimary;
+    std::unique_ptr<QMimeData> FDragged;
+};
+
 // A memo filling a small window, in the log's font, with the focus.
 class Memo : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        auto* layout = new QVBoxLayout(&FWindow);
-        layout->setContentsMargins(0, 0, 0, 0);
-        FMemo = new TMemo(&FWindow);
-        layout->addWidget(FMemo);
-        FMemo->setFont(OwnFont(QStringLiteral("Courier New"), 12));
+        FLayout = new QVBoxLayout(&FWindow);
+        FLayout->setContentsMargins(0, 0, 0, 0);
         FWindow.resize(400, 200);
         FWindow.show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&FWindow));
+        Renew();
+    }
+
+    // A new memo in place of the old, which goes with all its state.
+    void Renew()
+    {
+        delete FMemo;
+        FMemo = new RecordingMemo(&FWindow);
+        FLayout->addWidget(FMemo);
+        FMemo->setFont(OwnFont(QStringLiteral("Courier New"), 12));
+        FMemo->show();
+        FLayout->activate();
         FMemo->setFocus();
     }
 
-    TMemo& Log() const { return *FMemo; }
+    RecordingMemo& Log() const { return *FMemo; }
 
     // Adds the lines and lets control return, as after a command.
     void Add(const Lines& Added) const
@@ -65,8 +111,34 @@ protected:
     // How many characters of Text fit the width of one row.
     int FittingColumns() const { return static_cast<int>((FMemo->viewport()->width() - 8) / Advance()); }
 
+    // A double click at Point, its button still down.
+    void DoubleClick(QPoint Point) const
+    {
+        QTest::mousePress(FMemo->viewport(), Qt::LeftButton, {}, Point);
+        QTest::mouseRelease(FMemo->viewport(), Qt::LeftButton, {}, Point);
+        QTest::mousePress(FMemo->viewport(), Qt::LeftButton, {}, Point);
+        QTest::mouseDClick(FMemo->viewport(), Qt::LeftButton, {}, Point);
+    }
+
+    // A triple click at Point, its button still down.
+    void TripleClick(QPoint Point) const
+    {
+        DoubleClick(Point);
+        QTest::mouseRelease(FMemo->viewport(), Qt::LeftButton, {}, Point);
+        QTest::mousePress(FMemo->viewport(), Qt::LeftButton, {}, Point);
+    }
+
+    // Moves the pointer to Point with the left button down, and lets it go
+    // there.
+    void DragTo(QPoint Point) const
+    {
+        QTest::mouseMove(FMemo->viewport(), Point);
+        QTest::mouseRelease(FMemo->viewport(), Qt::LeftButton, {}, Point);
+    }
+
     QWidget FWindow;
-    TMemo* FMemo = nullptr;
+    QVBoxLayout* FLayout = nullptr;
+    RecordingMemo* FMemo = nullptr;
 };
 
 TEST_F(Memo, KeepsTheAddedBytesAndShowsThemAsText)
@@ -199,6 +271,7 @@ TEST_F(Memo, ASelectionWithTheMouseCopiesExactlyTheShownText)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         QWidget* view = Log().viewport();
+        Keys({Qt::CTRL | Qt::Key_Home}); // a press on the selection would drag it out
         if (c.ShiftClick) {
             QTest::mouseClick(view, Qt::LeftButton, {}, c.From);
             QTest::mouseClick(view, Qt::LeftButton, Qt::ShiftModifier, c.To);
@@ -225,6 +298,205 @@ TEST_F(Memo, ADoubleClickSelectsAWord)
     EXPECT_EQ(Log().SelText().toStdString(), "Corrupted");
     QTest::mouseDClick(Log().viewport(), Qt::LeftButton, {}, At(0, 3));
     EXPECT_EQ(Log().SelText().toStdString(), "Recovered");
+}
+
+// Each gesture on a new memo: what it selects, and what the primary
+// selection then holds.
+TEST_F(Memo, GesturesSelectAndFillThePrimarySelection)
+{
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        ASSERT_TRUE(HasPrimarySelection());
+    }
+    const Lines words{"alpha beta gamma", "delta epsilon zeta", "eta theta iota", "kappa lambda mu"};
+    Lines numbered;
+    for (int i = 0; i < 10000; ++i)
+        numbered.push_back("line " + std::to_string(i));
+    const std::string all = "alpha beta gamma\ndelta epsilon zeta\neta theta iota\nkappa lambda mu";
+    constexpr int HeldLines = 100; // lines a drag 40 pixels past the bottom selects within 2 s
+    QWidget* view = nullptr;
+    const struct {
+        const char* Name;
+        const Lines& Added;
+        std::function<void()> Gesture;
+        std::string Selected; // for the held drag, how the selection starts
+        std::string Primary;  // when it is not the selection
+    } cases[] = {
+        {"drag", words, [&] { QTest::mousePress(view, Qt::LeftButton, {}, At(0, 2)); DragTo(At(1, 5)); },
+         "pha beta gamma\ndelta", {}},
+        {"shift-click", words,
+         [&] {
+             QTest::mouseClick(view, Qt::LeftButton, {}, At(0, 6));
+             QTest::mouseClick(view, Qt::LeftButton, Qt::ShiftModifier, At(2, 3));
+         },
+         "beta gamma\ndelta epsilon zeta\neta", {}},
+        {"double click", words, [&] { DoubleClick(At(1, 8)); DragTo(At(1, 8)); }, "epsilon", {}},
+        {"triple click: the line and its break", words, [&] { TripleClick(At(1, 8)); DragTo(At(1, 8)); },
+         "delta epsilon zeta\n", {}},
+        {"triple click on the last line", words, [&] { TripleClick(At(3, 2)); DragTo(At(3, 2)); },
+         "kappa lambda mu", {}},
+        {"double click, drag on past a word's middle", words, [&] { DoubleClick(At(0, 7)); DragTo(At(1, 3)); },
+         "beta gamma\ndelta", {}},
+        {"double click, drag on short of a word's middle", words, [&] { DoubleClick(At(0, 7)); DragTo(At(1, 8)); },
+         "beta gamma\ndelta ", {}},
+        {"double click, drag back: the word stays", words, [&] { DoubleClick(At(1, 8)); DragTo(At(0, 7)); },
+         "beta gamma\ndelta epsilon", {}},
+        {"triple click, drag down", words, [&] { TripleClick(At(1, 3)); DragTo(At(2, 3)); },
+         "delta epsilon zeta\neta theta iota\n", {}},
+        {"triple click, drag up", words, [&] { TripleClick(At(2, 3)); DragTo(At(0, 5)); },
+         "alpha beta gamma\ndelta epsilon zeta\neta theta iota\n", {}},
+        {"triple click, shift-click", words,
+         [&] {
+             TripleClick(At(1, 3));
+             DragTo(At(1, 3));
+             QTest::mouseClick(view, Qt::LeftButton, Qt::ShiftModifier, At(3, 2));
+         },
+         "delta epsilon zeta\neta theta iota\nkappa lambda mu", {}},
+        {"Shift+Down", words,
+         [&] { Keys({Qt::CTRL | Qt::Key_Home, Qt::Key_Right, Qt::Key_Right, Qt::SHIFT | Qt::Key_Down}); },
+         "pha beta gamma\nde", {}},
+        {"Ctrl+A", words, [&] { Keys({Qt::CTRL | Qt::Key_A}); }, all, {}},
+        {"a click on the selection drops it; the primary keeps it", words,
+         [&] {
+             Keys({Qt::CTRL | Qt::Key_A});
+             QTest::mouseClick(view, Qt::LeftButton, {}, At(1, 3));
+         },
+         "", all},
+        {"a drag held past the bottom", numbered,
+         [&] {
+             QTest::mousePress(view, Qt::LeftButton, {}, At(0, 0));
+             const QPoint below(At(0, 3).x(), view->height() - 1 + 40);
+             QTest::mouseMove(view, below);
+             EXPECT_TRUE(QTest::qWaitFor([&] { return Log().CaretPos().y() >= HeldLines; }, 2000))
+                 << "at line " << Log().CaretPos().y();
+             QTest::mouseRelease(view, Qt::LeftButton, {}, below);
+         },
+         "line 0\nline 1\nline 2\n", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Renew();
+        view = Log().viewport();
+        Add(c.Added);
+        Keys({Qt::CTRL | Qt::Key_Home});
+        Log().verticalScrollBar()->setValue(0);
+        c.Gesture();
+        const std::string selected = Log().SelText().toStdString();
+        if (&c.Added == &numbered) {
+            EXPECT_EQ(selected.substr(0, c.Selected.size()), c.Selected);
+            EXPECT_GE(Log().SelText().count(QLatin1Char('\n')), HeldLines);
+        } else {
+            EXPECT_EQ(selected, c.Selected);
+        }
+        const std::string primary = c.Primary.empty() ? selected : c.Primary;
+        EXPECT_EQ(Log().Primary().toStdString(), primary);
+        if (HasPrimarySelection()) {
+            EXPECT_EQ(QApplication::clipboard()->text(QClipboard::Selection).toStdString(), primary);
+        }
+    }
+}
+
+// The primary selection is made when it is read, from the lines as they
+// were when it was offered, even after the log is cleared or the view goes.
+TEST_F(Memo, ThePrimarySelectionOutlivesAClearAndTheView)
+{
+    Add({"first", "second"});
+    Log().SelectAll();
+    Add({"third"});
+    Log().Clear();
+    Add({"other"});
+    EXPECT_EQ(Log().Primary().toStdString(), "first\nsecond");
+
+    Log().SelectAll();
+    std::unique_ptr<QMimeData> kept = Log().TakePrimary();
+    Renew();
+    const QMimeData* primary =
+        HasPrimarySelection() ? QApplication::clipboard()->mimeData(QClipboard::Selection) : kept.get();
+    ASSERT_NE(primary, nullptr);
+    EXPECT_EQ(primary->text().toStdString(), "other");
+    EXPECT_EQ(primary->formats(), QStringList{QStringLiteral("text/plain")});
+}
+
+// Pressed on the selection and moved past the drag distance, the selection
+// goes out as plain text and stays selected.
+TEST_F(Memo, ADragFromTheSelectionTakesTheTextOut)
+{
+    Add({"Recovered OK:\tdocs/notes.txt", "Corrupted file:\tUnknown Filename"});
+    QWidget* view = Log().viewport();
+    Keys({Qt::CTRL | Qt::Key_A});
+    const std::string selected = "Recovered OK:\tdocs/notes.txt\nCorrupted file:\tUnknown Filename";
+    ASSERT_EQ(Log().SelText().toStdString(), selected);
+
+    const int distance = QApplication::startDragDistance();
+    QTest::mousePress(view, Qt::LeftButton, {}, At(1, 2));
+    QTest::mouseMove(view, At(1, 2) + QPoint(distance / 2, 0));
+    EXPECT_EQ(Log().Dragged(), nullptr);
+    QTest::mouseMove(view, At(1, 2) + QPoint(distance + 1, 0));
+    ASSERT_NE(Log().Dragged(), nullptr);
+    EXPECT_EQ(Log().Dragged()->text().toStdString(), selected);
+    EXPECT_EQ(Log().Dragged()->formats(), QStringList{QStringLiteral("text/plain")});
+    QTest::mouseRelease(view, Qt::LeftButton, {}, At(1, 2) + QPoint(distance + 1, 0));
+    EXPECT_EQ(Log().SelText().toStdString(), selected);
+
+    // Beside the text of a selected row a press starts a new selection.
+    QTest::mousePress(view, Qt::LeftButton, {}, QPoint(view->width() - 10, At(1, 0).y()));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(view->width() - 10, At(1, 0).y()));
+    EXPECT_EQ(Log().SelText(), QString());
+}
+
+// The menu key (which Qt's window turns into a keyboard context menu event)
+// and Shift+F10 open the menu at the caret, bringing it into view first.
+TEST_F(Memo, TheMenuKeyOpensTheMenuAtTheCaret)
+{
+    Lines added;
+    for (int i = 0; i < 200; ++i)
+        added.push_back("line " + std::to_string(i));
+    Add(added);
+    const std::function<void()> openers[] = {
+        [this] {
+            QContextMenuEvent key(QContextMenuEvent::Keyboard, {}, {});
+            QApplication::sendEvent(FWindow.windowHandle(), &key);
+        },
+        [this] { Keys({Qt::SHIFT | Qt::Key_F10}); },
+    };
+    for (const auto& open : openers) {
+        Keys({Qt::CTRL | Qt::Key_End, Qt::Key_Up, Qt::Key_Left, Qt::Key_Left});
+        Log().verticalScrollBar()->setValue(0);
+        open();
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        const QPoint caret = Log().viewport()->mapToGlobal(At(198, 6));
+        EXPECT_LE(std::abs(menu->pos().x() - caret.x()), 2) << menu->pos().x() << " " << caret.x();
+        EXPECT_LE(std::abs(menu->pos().y() - caret.y()), Log().fontMetrics().lineSpacing() / 2 + 1)
+            << menu->pos().y() << " " << caret.y();
+        menu->close();
+    }
+}
+
+// The caret as wide as the style says: on an empty line it is all there is
+// to see in its row.
+TEST_F(Memo, TheCaretIsAsWideAsTheStyleSays)
+{
+    struct WideCaret : QProxyStyle {
+        int pixelMetric(PixelMetric Metric, const QStyleOption* Option, const QWidget* Widget) const override
+        {
+            return Metric == PM_TextCursorWidth ? 3 : QProxyStyle::pixelMetric(Metric, Option, Widget);
+        }
+    };
+    WideCaret style;
+    struct Restore {
+        TMemo& Memo;
+        ~Restore() { Memo.setStyle(nullptr); }
+    } restore{Log()};
+    Log().setStyle(&style);
+    Add({"", "text"});
+    Keys({Qt::CTRL | Qt::Key_Home});
+    ASSERT_TRUE(Log().hasFocus());
+    const QImage shot = Log().viewport()->grab().toImage();
+    const int y = At(0, 0).y();
+    int dark = 0;
+    for (int x = 0; x < shot.width(); ++x)
+        dark += qGray(shot.pixel(x, y)) < 128 ? 1 : 0;
+    EXPECT_EQ(dark, 3);
 }
 
 TEST_F(Memo, TheKeyboardMovesTheCaretAndShiftSelects)

@@ -1,17 +1,22 @@
 #include "Memo.h"
 
 #include <QClipboard>
+#include <QDrag>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleHints>
 #include <QStyleOption>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QtMath>
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -24,12 +29,100 @@ namespace {
 constexpr int Margin = 4;
 // Layouts kept for the lines on screen before the cache starts over.
 constexpr std::size_t KeptLayouts = 512;
-// The milliseconds between steps while a drag beyond the view scrolls it.
-constexpr int AutoScrollMs = 100;
+// The milliseconds a drag stays beyond the view before it scrolls it.
+constexpr int AutoScrollDelay = 100;
+const QString TextPlain = QStringLiteral("text/plain");
 
 const QEvent::Type ShowAddedEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
+using TLineOf = std::function<std::string_view(std::size_t Line)>;
+
+// How far outside Area Point lies, the larger of the two directions;
+// negative inside.
+int DistanceOutside(QPoint Point, const QRect& Area)
+{
+    const int dy = std::max(Point.y() - Area.top(), Area.bottom() - Point.y()) - Area.height();
+    const int dx = std::max(Point.x() - Area.left(), Area.right() - Point.x()) - Area.width();
+    return std::max(dx, dy);
+}
+
+// The milliseconds between steps of a drag held beyond the view: the
+// further out, the faster, as in Qt's text edits.
+int AutoScrollInterval(int Distance)
+{
+    const int distance = std::max(Distance, 7);
+    return 4900 / (distance * distance);
+}
+
+// The shown text from From to To, its lines joined with "\n".
+QString TextBetween(std::size_t FromLine, int FromColumn, std::size_t ToLine, int ToColumn, const TLineOf& LineOf)
+{
+    QString text;
+    for (std::size_t line = FromLine; line <= ToLine; ++line) {
+        const QString shown = DisplayText(LineOf(line));
+        const int start = line == FromLine ? FromColumn : 0;
+        const int end = line == ToLine ? ToColumn : static_cast<int>(shown.size());
+        if (line != FromLine)
+            text += QLatin1Char('\n');
+        text += QStringView(shown).mid(start, end - start);
+    }
+    return text;
+}
+
 } // namespace
+
+// A selection as plain text, made only when a reader asks for it, so that
+// a selection of millions of lines costs nothing until it is pasted. It
+// reads the memo's lines until Keep copies the ones it spans.
+class TMemo::TSelectionData : public QMimeData {
+public:
+    TSelectionData(const TMemoLines& Lines, TRange Range) : FLines(&Lines), FRange(Range) {}
+
+    void Keep()
+    {
+        if (!FLines || FText)
+            return;
+        const std::string_view first = FLines->Line(FRange.first.Line);
+        std::size_t end = 0;
+        for (std::size_t line = FRange.first.Line; line <= FRange.second.Line; ++line) {
+            const std::string_view bytes = FLines->Line(line);
+            end = static_cast<std::size_t>(bytes.data() - first.data()) + bytes.size();
+            FEnds.push_back(end);
+        }
+        FBytes.assign(first.data(), end);
+        FLines = nullptr;
+    }
+
+    QStringList formats() const override { return {TextPlain}; }
+    bool hasFormat(const QString& MimeType) const override { return MimeType == TextPlain; }
+
+protected:
+    QVariant retrieveData(const QString& MimeType, QMetaType) const override
+    {
+        if (MimeType != TextPlain)
+            return {};
+        if (!FText)
+            FText = TextBetween(FRange.first.Line, FRange.first.Column, FRange.second.Line, FRange.second.Column,
+                                [this](std::size_t Line) { return LineOf(Line); });
+        return *FText;
+    }
+
+private:
+    std::string_view LineOf(std::size_t Line) const
+    {
+        if (FLines)
+            return FLines->Line(Line);
+        const std::size_t index = Line - FRange.first.Line;
+        const std::size_t start = index == 0 ? 0 : FEnds[index - 1];
+        return std::string_view(FBytes).substr(start, FEnds[index] - start);
+    }
+
+    const TMemoLines* FLines;
+    TRange FRange;
+    std::string FBytes;              // the lines of the range, once kept
+    std::vector<std::size_t> FEnds;
+    mutable std::optional<QString> FText;
+};
 
 // The layouts of the lines laid out since the last change of width or font.
 // An entry stays valid until Trim, which only runs where none is in use.
@@ -74,6 +167,7 @@ void TMemoLines::Add(std::string_view Line)
 
 void TMemoLines::Clear()
 {
+    FObserver.LinesClearing();
     FText.clear();
     FText.shrink_to_fit();
     FEnds.clear();
@@ -92,7 +186,7 @@ TMemo::TMemo(QWidget* Parent) : QAbstractScrollArea(Parent), FLayouts(std::make_
     UpdateScrollRange();
 }
 
-TMemo::~TMemo() = default;
+TMemo::~TMemo() { KeepLentSelections(); }
 
 void TMemo::Clear() { FLines.Clear(); }
 
@@ -104,22 +198,17 @@ int TMemo::ShownLength(std::size_t Line) const { return static_cast<int>(Shown(L
 
 QString TMemo::SelText() const
 {
+    if (!HasSelection())
+        return {};
     const auto [from, to] = std::minmax(FAnchor, FCaret);
-    QString text;
-    for (std::size_t line = from.Line; line <= to.Line && from != to; ++line) {
-        const QString shown = Shown(line);
-        const int start = line == from.Line ? from.Column : 0;
-        const int end = line == to.Line ? to.Column : static_cast<int>(shown.size());
-        if (line != from.Line)
-            text += QLatin1Char('\n');
-        text += QStringView(shown).mid(start, end - start);
-    }
-    return text;
+    return TextBetween(from.Line, from.Column, to.Line, to.Column,
+                       [this](std::size_t Line) { return FLines.Line(Line); });
 }
 
 void TMemo::SelectAll()
 {
     FCaretX = -1;
+    FUnit = suCharacter;
     Select({}, EndPos());
 }
 
@@ -129,11 +218,45 @@ void TMemo::CopyToClipboard() const
         QGuiApplication::clipboard()->setText(SelText());
 }
 
-void TMemo::SetClipboardSelection() const
+std::unique_ptr<TMemo::TSelectionData> TMemo::NewSelectionData()
+{
+    std::erase_if(FLent, [](const QPointer<TSelectionData>& Lent) { return Lent.isNull(); });
+    auto selection = std::make_unique<TSelectionData>(FLines, std::minmax(FAnchor, FCaret));
+    FLent.emplace_back(selection.get());
+    return selection;
+}
+
+// What was handed out keeps its text when the lines it reads go.
+void TMemo::KeepLentSelections()
+{
+    for (const QPointer<TSelectionData>& lent : FLent)
+        if (TSelectionData* kept = lent.data())
+            kept->Keep();
+    FLent.clear();
+}
+
+// Each new selection becomes the primary selection.
+void TMemo::OfferSelection()
+{
+    if (!HasSelection())
+        return;
+    auto selection = NewSelectionData();
+    FPrimary = selection.get();
+    OfferPrimarySelection(std::move(selection));
+}
+
+void TMemo::OfferPrimarySelection(std::unique_ptr<QMimeData> Data)
 {
     QClipboard* clipboard = QGuiApplication::clipboard();
-    if (HasSelection() && clipboard->supportsSelection())
-        clipboard->setText(SelText(), QClipboard::Selection);
+    if (clipboard->supportsSelection())
+        clipboard->setMimeData(Data.release(), QClipboard::Selection);
+}
+
+void TMemo::DragOut(std::unique_ptr<QMimeData> Data)
+{
+    auto* drag = new QDrag(this); // Qt deletes it once the drag is over
+    drag->setMimeData(Data.release());
+    drag->exec(Qt::CopyAction, Qt::CopyAction);
 }
 
 QPoint TMemo::CaretPos() const { return {FCaret.Column, static_cast<int>(FCaret.Line)}; }
@@ -160,9 +283,14 @@ void TMemo::LinesAdded()
     QCoreApplication::postEvent(this, new QEvent(ShowAddedEvent));
 }
 
+void TMemo::LinesClearing() { KeepLentSelections(); }
+
 void TMemo::LinesCleared()
 {
     FLayouts->Clear();
+    FUnit = suCharacter;
+    FMightDrag = false;
+    FTripleClick.stop();
     Select({}, {});
     FCaretX = -1;
     FTop = 0;
@@ -327,7 +455,7 @@ void TMemo::paintEvent(QPaintEvent* Event)
             }
             layout.draw(&painter, QPointF(0, y), ranges, clip);
             if (FCaretShown && FCaret.Line == line)
-                layout.drawCursor(&painter, QPointF(0, y), FCaret.Column, 1);
+                layout.drawCursor(&painter, QPointF(0, y), FCaret.Column, CaretWidth());
         }
         y += height;
     }
@@ -379,9 +507,12 @@ TMemo::TTextPos TMemo::PosAt(QPoint Point) const
 // Every change of the caret or the selection comes through here.
 void TMemo::Select(TTextPos Anchor, TTextPos Caret)
 {
+    const TRange before = std::minmax(FAnchor, FCaret);
     FAnchor = Anchor;
     FCaret = Caret;
     viewport()->update();
+    if (!FPrimary || TRange(std::minmax(FAnchor, FCaret)) != before)
+        OfferSelection();
 }
 
 void TMemo::MoveCaret(TTextPos To, bool KeepAnchor)
@@ -389,7 +520,7 @@ void TMemo::MoveCaret(TTextPos To, bool KeepAnchor)
     Select(KeepAnchor ? FAnchor : To, To);
 }
 
-void TMemo::SelectWordAt(TTextPos At)
+TMemo::TRange TMemo::WordAt(TTextPos At) const
 {
     const QString text = Shown(At.Line);
     QTextBoundaryFinder words(QTextBoundaryFinder::Word, text);
@@ -401,7 +532,43 @@ void TMemo::SelectWordAt(TTextPos At)
     qsizetype end = words.toNextBoundary();
     if (end < 0)
         end = text.size();
-    Select({At.Line, static_cast<int>(start)}, {At.Line, static_cast<int>(end)});
+    return {{At.Line, static_cast<int>(start)}, {At.Line, static_cast<int>(end)}};
+}
+
+// A line with the break after it, when another line follows.
+TMemo::TRange TMemo::LineAt(std::size_t Line) const
+{
+    if (Line + 1 < LineCount())
+        return {{Line, 0}, {Line + 1, 0}};
+    return {{Line, 0}, {Line, ShownLength(Line)}};
+}
+
+void TMemo::SelectUnitAt(TSelectUnit Unit, TTextPos At)
+{
+    FUnit = Unit;
+    FUnitRange = Unit == suLine ? LineAt(At.Line) : WordAt(At);
+    Select(FUnitRange.first, FUnitRange.second);
+}
+
+// After a double or a triple click the selection grows by whole words or
+// lines and keeps the first one; a word counts once To passes its middle.
+void TMemo::ExtendSelection(TTextPos To)
+{
+    if (FUnit == suCharacter) {
+        MoveCaret(To, true);
+        return;
+    }
+    const auto [first, last] = FUnitRange;
+    if (first <= To && To <= last) {
+        Select(first, last);
+        return;
+    }
+    const auto [start, end] = FUnit == suLine ? LineAt(To.Line) : WordAt(To);
+    const bool nearerStart = FUnit == suLine ? To < first : To.Column - start.Column < end.Column - To.Column;
+    if (To < first)
+        Select(last, nearerStart ? start : end);
+    else
+        Select(first, nearerStart ? start : end);
 }
 
 int TMemo::RowsPerPage() const
@@ -567,6 +734,7 @@ bool TMemo::Navigate(QKeyEvent* Event)
     }
     if (!keepX)
         FCaretX = -1;
+    FUnit = suCharacter;
     MoveCaret(to, keepAnchor);
     EnsureCaretVisible();
     return true;
@@ -579,6 +747,8 @@ void TMemo::keyPressEvent(QKeyEvent* Event)
         CopyToClipboard();
     } else if (Event->matches(QKeySequence::SelectAll)) {
         SelectAll();
+    } else if (Event->key() == Qt::Key_F10 && Event->modifiers() == Qt::ShiftModifier) {
+        PopupMenu(CaretMenuPoint());
     } else if (!Navigate(Event)) {
         Event->ignore();
         return;
@@ -586,12 +756,45 @@ void TMemo::keyPressEvent(QKeyEvent* Event)
     Event->accept();
 }
 
+bool TMemo::IsTripleClick(QPoint Point) const
+{
+    return FTripleClick.isActive() &&
+           (Point - FClickPoint).manhattanLength() < QGuiApplication::styleHints()->startDragDistance();
+}
+
+// On the text of the selection, not in the blank beside a row.
+bool TMemo::IsOverSelectedText(QPoint Point) const
+{
+    if (!HasSelection())
+        return false;
+    const TTextPos at = PosAt(Point);
+    const auto [from, to] = std::minmax(FAnchor, FCaret);
+    if (at < from || to < at)
+        return false;
+    const QTextLine row = LayoutOf(at.Line).lineForTextPosition(at.Column);
+    return row.isValid() && Point.x() >= row.x() && Point.x() <= row.x() + row.naturalTextWidth();
+}
+
 void TMemo::mousePressEvent(QMouseEvent* Event)
 {
     if (Event->button() != Qt::LeftButton)
         return;
+    const QPoint point = Event->position().toPoint();
     FCaretX = -1;
-    MoveCaret(PosAt(Event->position().toPoint()), Event->modifiers() & Qt::ShiftModifier);
+    FMightDrag = false;
+    if (IsTripleClick(point)) {
+        FTripleClick.stop();
+        SelectUnitAt(suLine, PosAt(point));
+    } else if (Event->modifiers() & Qt::ShiftModifier) {
+        ExtendSelection(PosAt(point));
+    } else if (IsOverSelectedText(point)) {
+        FMightDrag = true;
+        FPressPoint = point;
+        return;
+    } else {
+        FUnit = suCharacter;
+        MoveCaret(PosAt(point), false);
+    }
     FSelecting = true;
 }
 
@@ -600,54 +803,112 @@ void TMemo::mouseDoubleClickEvent(QMouseEvent* Event)
     if (Event->button() != Qt::LeftButton || LineCount() == 0)
         return;
     FCaretX = -1;
-    SelectWordAt(PosAt(Event->position().toPoint()));
+    FMightDrag = false;
+    FClickPoint = Event->position().toPoint();
+    SelectUnitAt(suWord, PosAt(FClickPoint));
+    FTripleClick.start(QGuiApplication::styleHints()->mouseDoubleClickInterval(), this);
     FSelecting = true;
 }
 
 void TMemo::mouseMoveEvent(QMouseEvent* Event)
 {
-    if (!FSelecting || !(Event->buttons() & Qt::LeftButton))
+    if (!(Event->buttons() & Qt::LeftButton))
         return;
-    FDragPoint = Event->position().toPoint();
-    MoveCaret(PosAt(FDragPoint), true);
+    const QPoint point = Event->position().toPoint();
+    if (FMightDrag) {
+        if ((point - FPressPoint).manhattanLength() > QGuiApplication::styleHints()->startDragDistance()) {
+            FMightDrag = false;
+            DragOut(NewSelectionData());
+        }
+        return;
+    }
+    if (!FSelecting)
+        return;
+    FDragPoint = point;
+    ExtendSelection(PosAt(FDragPoint));
     if (viewport()->rect().contains(FDragPoint))
         FAutoScroll.stop();
     else if (!FAutoScroll.isActive())
-        FAutoScroll.start(AutoScrollMs, this);
+        FAutoScroll.start(AutoScrollDelay, this);
 }
 
 void TMemo::mouseReleaseEvent(QMouseEvent* Event)
 {
-    if (Event->button() != Qt::LeftButton || !FSelecting)
+    if (Event->button() != Qt::LeftButton)
+        return;
+    if (FMightDrag) {
+        // A click on the selection without a drag puts the caret there.
+        FMightDrag = false;
+        FUnit = suCharacter;
+        MoveCaret(PosAt(Event->position().toPoint()), false);
+        return;
+    }
+    if (!FSelecting)
         return;
     FSelecting = false;
     if (FAutoScroll.isActive()) {
         FAutoScroll.stop();
         EnsureCaretVisible();
     }
-    SetClipboardSelection();
 }
 
-// A drag beyond the top or the bottom of the view scrolls it a line a step.
+// A drag held beyond the top or the bottom of the view scrolls it a step at
+// a time, and the selection follows the pointer.
 void TMemo::AutoScroll()
 {
-    QScrollBar* bar = verticalScrollBar();
-    if (FDragPoint.y() < 0)
-        bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
-    else if (FDragPoint.y() >= viewport()->height())
-        bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    MoveCaret(PosAt(FDragPoint), true);
+    const QRect view = viewport()->rect();
+    FAutoScroll.start(AutoScrollInterval(DistanceOutside(FDragPoint, view)), this);
+    if (FDragPoint.y() < view.top() || FDragPoint.y() > view.bottom()) {
+        QScrollBar* bar = verticalScrollBar();
+        const int step = FDragPoint.y() < view.top() ? -bar->singleStep() : bar->singleStep();
+        bar->setValue(bar->value() + step);
+    }
+    ExtendSelection(PosAt(FDragPoint));
 }
 
 void TMemo::timerEvent(QTimerEvent* Event)
 {
     if (Event->timerId() == FAutoScroll.timerId())
         AutoScroll();
+    else if (Event->timerId() == FTripleClick.timerId())
+        FTripleClick.stop();
     else
         QAbstractScrollArea::timerEvent(Event);
 }
 
+int TMemo::CaretWidth() const { return style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this); }
+
+// The caret in the viewport, at the text's start when its line is not on
+// screen.
+QRect TMemo::CaretRect() const
+{
+    const QRect fallback(Margin, TopY(), CaretWidth(), fontMetrics().height());
+    if (LineCount() == 0)
+        return fallback;
+    const QRect line = LineRect(static_cast<int>(FCaret.Line));
+    const QTextLine row = LayoutOf(FCaret.Line).lineForTextPosition(FCaret.Column);
+    if (line.isEmpty() || !row.isValid())
+        return fallback;
+    return QRectF(row.cursorToX(FCaret.Column), line.top() + row.y(), CaretWidth(), row.height()).toAlignedRect();
+}
+
+// Where the menu that the keyboard opens appears: at the caret, brought
+// into view first.
+QPoint TMemo::CaretMenuPoint()
+{
+    EnsureCaretVisible();
+    const QRect view = viewport()->rect();
+    const QPoint center = CaretRect().center();
+    return viewport()->mapToGlobal(
+        QPoint(std::clamp(center.x(), view.left(), view.right()), std::clamp(center.y(), view.top(), view.bottom())));
+}
+
 void TMemo::contextMenuEvent(QContextMenuEvent* Event)
+{
+    PopupMenu(Event->reason() == QContextMenuEvent::Keyboard ? CaretMenuPoint() : Event->globalPos());
+}
+
+void TMemo::PopupMenu(QPoint Global)
 {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -663,7 +924,7 @@ void TMemo::contextMenuEvent(QContextMenuEvent* Event)
                                    withKey(tr("Select All"), QKeySequence::SelectAll), this, &TMemo::SelectAll);
     all->setObjectName(QStringLiteral("select-all"));
     all->setEnabled(LineCount() > 0);
-    menu->popup(Event->globalPos());
+    menu->popup(Global);
 }
 
 void TMemo::focusInEvent(QFocusEvent* Event)

@@ -3,13 +3,16 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QPointer>
 #include <compare>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Controls.h"
 
+class QMimeData;
 class QTextLayout;
 
 // The lines of a memo, held once, back to back, as the 8-bit strings that
@@ -19,6 +22,8 @@ public:
     class TObserver {
     public:
         virtual void LinesAdded() = 0;
+        // Before Clear lets the lines go; they can still be read.
+        virtual void LinesClearing() = 0;
         virtual void LinesCleared() = 0;
 
     protected:
@@ -88,6 +93,10 @@ protected:
     void focusInEvent(QFocusEvent* Event) override;
     void focusOutEvent(QFocusEvent* Event) override;
     void timerEvent(QTimerEvent* Event) override;
+    // Where the selected text goes: the primary selection of platforms that
+    // have one, and a drag out of the view.
+    virtual void OfferPrimarySelection(std::unique_ptr<QMimeData> Data);
+    virtual void DragOut(std::unique_ptr<QMimeData> Data);
 
 private:
     // A place in the text: a line and a column of its shown text.
@@ -98,11 +107,16 @@ private:
     };
     struct TLaidOut;
     class TLayouts;
+    class TSelectionData;
+    using TRange = std::pair<TTextPos, TTextPos>;
+    // What a drag or a shift-click extends the selection by.
+    enum TSelectUnit { suCharacter, suWord, suLine };
 
     std::size_t LineCount() const noexcept { return FLines.Size(); }
     QString Shown(std::size_t Line) const;
     int ShownLength(std::size_t Line) const;
     void LinesAdded() override;
+    void LinesClearing() override;
     void LinesCleared() override;
     void ShowAddedLines();
     void Relayout();
@@ -116,13 +130,24 @@ private:
     bool HasSelection() const noexcept { return FAnchor != FCaret; }
     void Select(TTextPos Anchor, TTextPos Caret);
     void MoveCaret(TTextPos To, bool KeepAnchor);
-    void SelectWordAt(TTextPos At);
+    TRange WordAt(TTextPos At) const;
+    TRange LineAt(std::size_t Line) const;
+    void SelectUnitAt(TSelectUnit Unit, TTextPos At);
+    void ExtendSelection(TTextPos To);
+    bool IsTripleClick(QPoint Point) const;
+    bool IsOverSelectedText(QPoint Point) const;
+    void OfferSelection();
+    std::unique_ptr<TSelectionData> NewSelectionData();
+    void KeepLentSelections();
     bool Navigate(QKeyEvent* Event);
     TTextPos RowMove(TTextPos From, int Rows) const;
     void EnsureCaretVisible();
     int RowsPerPage() const;
     void AutoScroll();
-    void SetClipboardSelection() const;
+    int CaretWidth() const;
+    QRect CaretRect() const;
+    QPoint CaretMenuPoint();
+    void PopupMenu(QPoint Global);
 
     TMemoLines FLines{*this};
     std::unique_ptr<TLayouts> FLayouts;
@@ -135,4 +160,13 @@ private:
     bool FCaretShown = false;
     QBasicTimer FAutoScroll;
     QPoint FDragPoint;
+    TSelectUnit FUnit = suCharacter;
+    TRange FUnitRange{TTextPos{}, TTextPos{}}; // the word or line first selected
+    QBasicTimer FTripleClick;   // runs for a double-click interval after a double click
+    QPoint FClickPoint;
+    bool FMightDrag = false;    // pressed on the selection: a drag takes the text out
+    QPoint FPressPoint;
+    // The selections handed out, to keep their text when the lines go.
+    std::vector<QPointer<TSelectionData>> FLent;
+    QPointer<TSelectionData> FPrimary;
 };
