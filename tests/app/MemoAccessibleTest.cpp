@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QTest>
 #include <QVBoxLayout>
+#include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <string>
@@ -255,46 +256,74 @@ protected:
     }
 };
 
-TEST_F(MemoAccessibleEvents, ReadsAndSetsTheCaretAndTheSelection)
+// Caret moves and selections, through the text interface and the keyboard,
+// each with the caret and the selection read back after it (no selection:
+// -1) and what a reader is told.
+struct CaretStep {
+    const char* Name;
+    std::function<void(QAccessibleTextInterface&, TMemo&)> Do;
+    int Caret;
+    int SelectionStart;
+    int SelectionEnd;
+    std::vector<Told> Tells;
+};
+
+std::vector<CaretStep> CaretSteps(const QString& Whole)
+{
+    const int line4 = static_cast<int>(Whole.indexOf(QStringLiteral("Recovered OK:\tcaf")));
+    const int line3 = static_cast<int>(Whole.indexOf(QStringLiteral("   ")));
+    using Text = QAccessibleTextInterface;
+    return {
+        {"caret set", [=](Text& text, TMemo&) { text.setCursorPosition(line4 + 3); }, line4 + 3, -1, -1,
+         {CaretAt(line4 + 3)}},
+        {"selection set", [=](Text& text, TMemo&) { text.setSelection(0, 5, line4 + 9); }, line4 + 9, 5, line4 + 9,
+         {CaretAt(line4 + 9), Selected(5, line4 + 9, line4 + 9)}},
+        {"Shift+Up", [](Text&, TMemo& memo) { QTest::keyClick(&memo, Qt::Key_Up, Qt::ShiftModifier); }, line3 + 3, 5,
+         line3 + 3, {CaretAt(line3 + 3), Selected(5, line3 + 3, line3 + 3)}},
+        {"select all", [](Text&, TMemo& memo) { memo.SelectAll(); }, Size(Whole), 0, Size(Whole),
+         {CaretAt(Size(Whole)), Selected(0, Size(Whole), Size(Whole))}},
+        {"selection removed", [](Text& text, TMemo&) { text.removeSelection(0); }, Size(Whole), -1, -1,
+         {Selected(Size(Whole), Size(Whole), Size(Whole))}},
+        {"selection added backwards", [](Text& text, TMemo&) { text.addSelection(12, 2); }, 2, 2, 12,
+         {CaretAt(2), Selected(2, 12, 2)}},
+        {"caret beyond the end", [](Text& text, TMemo&) { text.setCursorPosition(1 << 20); }, Size(Whole), -1, -1,
+         {CaretAt(Size(Whole)), Selected(Size(Whole), Size(Whole), Size(Whole))}},
+    };
+}
+
+TEST_F(MemoAccessible, ReadsAndSetsTheCaretAndTheSelection)
 {
     Add(Log);
     const QString whole = Joined();
     QAccessibleTextInterface& text = Text();
     EXPECT_EQ(text.cursorPosition(), whole.size()) << "after an append the caret is at the end";
     EXPECT_EQ(text.selectionCount(), 0);
+    for (const CaretStep& step : CaretSteps(whole)) {
+        SCOPED_TRACE(step.Name);
+        step.Do(text, *FMemo);
+        EXPECT_EQ(text.cursorPosition(), step.Caret);
+        int start = -1, end = -1;
+        text.selection(0, &start, &end);
+        if (step.SelectionStart < 0) {
+            EXPECT_EQ(text.selectionCount(), 0);
+            EXPECT_EQ(FMemo->SelText(), QString());
+        } else {
+            EXPECT_EQ(text.selectionCount(), 1);
+            EXPECT_EQ(std::pair(start, end), std::pair(step.SelectionStart, step.SelectionEnd));
+            EXPECT_EQ(FMemo->SelText(), whole.mid(start, end - start));
+        }
+    }
+}
+
+TEST_F(MemoAccessibleEvents, TellsOfEachCaretMoveAndSelection)
+{
+    Add(Log);
     TakeTold();
-
-    const int line4 = static_cast<int>(whole.indexOf(QStringLiteral("Recovered OK:\tcaf")));
-    text.setCursorPosition(line4 + 3);
-    EXPECT_EQ(FMemo->CaretPos(), QPoint(3, 4));
-    EXPECT_EQ(text.cursorPosition(), line4 + 3);
-    EXPECT_EQ(TakeTold(), std::vector{CaretAt(line4 + 3)});
-
-    text.setSelection(0, 5, line4 + 9);
-    EXPECT_EQ(FMemo->SelText(), whole.mid(5, line4 + 4));
-    EXPECT_EQ(FMemo->CaretPos(), QPoint(9, 4));
-    int start = -1, end = -1;
-    text.selection(0, &start, &end);
-    EXPECT_EQ(std::pair(start, end), std::pair(5, line4 + 9));
-    EXPECT_EQ(text.selectionCount(), 1);
-    EXPECT_EQ(TakeTold(), (std::vector{CaretAt(line4 + 9), Selected(5, line4 + 9, line4 + 9)}));
-
-    // A selection made backwards with the keyboard reads from its start.
-    QTest::keyClick(FMemo, Qt::Key_Up, Qt::ShiftModifier);
-    const QPoint caret = FMemo->CaretPos();
-    const int caretOffset = static_cast<int>(whole.indexOf(FMemo->ShownLine(caret.y()))) + caret.x();
-    EXPECT_EQ(text.cursorPosition(), caretOffset);
-    text.selection(0, &start, &end);
-    EXPECT_EQ(std::pair(start, end), std::pair(5, caretOffset));
-    EXPECT_EQ(TakeTold(), (std::vector{CaretAt(caretOffset), Selected(5, caretOffset, caretOffset)}));
-
-    text.removeSelection(0);
-    EXPECT_EQ(text.selectionCount(), 0);
-    EXPECT_EQ(FMemo->SelText(), QString());
-    EXPECT_EQ(TakeTold(), std::vector{Selected(caretOffset, caretOffset, caretOffset)});
-
-    text.addSelection(0, 10);
-    EXPECT_EQ(FMemo->SelText(), whole.left(10));
+    for (const CaretStep& step : CaretSteps(Joined())) {
+        SCOPED_TRACE(step.Name);
+        step.Do(Text(), *FMemo);
+        EXPECT_EQ(TakeTold(), step.Tells);
+    }
 }
 
 // Each burst of appended lines is told once, whatever its size; a burst too
