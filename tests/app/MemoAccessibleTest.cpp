@@ -385,7 +385,8 @@ TEST_F(MemoAccessible, LocatesCharactersOnTheScreen)
     const int shown = static_cast<int>(whole.indexOf(QStringLiteral("line 59"))) + 2;
     const QRect box = text.characterRect(shown);
     EXPECT_TRUE(view.contains(box)) << "the last line is in view";
-    EXPECT_EQ(text.offsetAtPoint(box.center()), shown);
+    for (const int x : {box.left() + 1, box.left() + box.width() / 2, box.right() - 1})
+        EXPECT_EQ(text.offsetAtPoint({x, box.center().y()}), shown) << "x " << x - box.left() << " in the box";
     EXPECT_EQ(text.offsetAtPoint(view.topLeft() - QPoint(5, 5)), -1);
 
     const QRect above = text.characterRect(2);

@@ -378,7 +378,11 @@ int TMemoAccessible::offsetAtPoint(const QPoint& Point) const
     const QPoint at = memo.viewport()->mapFromGlobal(Point);
     if (!memo.viewport()->rect().contains(at) || memo.LineCount() == 0)
         return -1;
-    return OffsetOf(memo, memo.PosAt(at));
+    // The caret's place nearest to the point, moved onto the character under it.
+    TMemo::TTextPos found = memo.PosAt(at);
+    if (found.Column > 0 && at.x() < memo.CharacterRect(found).left())
+        --found.Column;
+    return OffsetOf(memo, found);
 }
 
 void TMemoAccessible::scrollToSubstring(int StartIndex, int)
