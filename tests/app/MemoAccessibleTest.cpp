@@ -357,6 +357,7 @@ TEST_F(MemoAccessibleEvents, TellsOfEachBurstOnceAndOfAClear)
     EXPECT_EQ(whole.mid(burst.Position), burst.Text);
     EXPECT_EQ(told[1], CaretAt(Size(whole)));
 
+    FMemo->Lines().Add("Processing b.zip"); // cleared before it was shown
     FMemo->Clear();
     const std::vector<Told> cleared = TakeTold();
     ASSERT_EQ(cleared.size(), 2u);

@@ -158,6 +158,7 @@ void TMemoAccessible::LinesShown(TMemo& Memo, std::size_t FirstLine)
 void TMemoAccessible::LinesCleared(TMemo& Memo)
 {
     const std::unique_ptr<TMemoTextMap> map = std::move(Memo.FTextMap);
+    Memo.FFirstAdded = 0;
     if (!map || map->LineCount() == 0 || !QAccessible::isActive())
         return;
     QAccessibleTextRemoveEvent event(&Memo, 0, map->Head());
