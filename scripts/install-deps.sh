@@ -16,6 +16,8 @@ packages=(
   zip unzip libarchive-tools p7zip-full openjdk-17-jdk-headless
   # the program under a virtual display: screenshots, keys, clipboard
   xvfb xauth openbox xdotool x11-utils imagemagick xclip
+  # the accessibility bus that the screen reader's test talks over
+  at-spi2-core dbus-daemon
   # fuzz target (libFuzzer)
   clang libclang-rt-14-dev
   # peak memory in the benchmark

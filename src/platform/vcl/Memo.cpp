@@ -15,13 +15,16 @@
 #include <QTextLayout>
 #include <QtMath>
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "DevicePixels.h"
+#include "MemoAccessible.h"
 
 namespace {
 
@@ -184,6 +187,7 @@ TMemo::TMemo(QWidget* Parent) : QAbstractScrollArea(Parent), FLayouts(std::make_
     verticalScrollBar()->setSingleStep(1);
     viewport()->setCursor(Qt::IBeamCursor);
     UpdateScrollRange();
+    TMemoAccessible::Install();
 }
 
 TMemo::~TMemo() { KeepLentSelections(); }
@@ -280,6 +284,7 @@ void TMemo::LinesAdded()
     if (FAddPending)
         return;
     FAddPending = true;
+    FFirstAdded = LineCount() - 1;
     QCoreApplication::postEvent(this, new QEvent(ShowAddedEvent));
 }
 
@@ -287,6 +292,7 @@ void TMemo::LinesClearing() { KeepLentSelections(); }
 
 void TMemo::LinesCleared()
 {
+    TMemoAccessible::LinesCleared(*this);
     FLayouts->Clear();
     FUnit = suCharacter;
     FMightDrag = false;
@@ -306,6 +312,7 @@ void TMemo::ShowAddedLines()
     if (!FAddPending)
         return;
     FAddPending = false;
+    TMemoAccessible::LinesShown(*this, FFirstAdded);
     Select(EndPos(), EndPos());
     FCaretX = -1;
     UpdateScrollRange();
@@ -508,11 +515,12 @@ TMemo::TTextPos TMemo::PosAt(QPoint Point) const
 void TMemo::Select(TTextPos Anchor, TTextPos Caret)
 {
     const TRange before = std::minmax(FAnchor, FCaret);
-    FAnchor = Anchor;
-    FCaret = Caret;
+    const TTextPos anchor = std::exchange(FAnchor, Anchor);
+    const TTextPos caret = std::exchange(FCaret, Caret);
     viewport()->update();
     if (!FPrimary || TRange(std::minmax(FAnchor, FCaret)) != before)
         OfferSelection();
+    TMemoAccessible::SelectionChanged(*this, anchor, caret);
 }
 
 void TMemo::MoveCaret(TTextPos To, bool KeepAnchor)
@@ -939,4 +947,37 @@ void TMemo::focusOutEvent(QFocusEvent* Event)
     FCaretShown = false;
     viewport()->update();
     QAbstractScrollArea::focusOutEvent(Event);
+}
+
+// ---- for screen readers ----------------------------------------------------
+
+// The box of the character at At, in viewport coordinates; for a line off
+// screen, a box of its height just above or below the view.
+QRect TMemo::CharacterRect(TTextPos At) const
+{
+    const QTextLayout& layout = LayoutOf(At.Line);
+    const QTextLine row = layout.lineForTextPosition(At.Column);
+    if (!row.isValid())
+        return {};
+    const QRect line = LineRect(static_cast<int>(At.Line));
+    qreal top = line.top();
+    if (line.isEmpty())
+        top = At.Line < FTop ? -LineHeight(At.Line) : viewport()->height();
+    const qreal left = row.cursorToX(At.Column);
+    const qreal right = At.Column < layout.text().size() ? row.cursorToX(At.Column + 1) : left;
+    return QRectF(left, top + row.y(), std::max<qreal>(1, right - left), row.height()).toAlignedRect();
+}
+
+// Scrolls Line into view unless it is on screen already.
+void TMemo::ShowLine(std::size_t Line)
+{
+    if (LineRect(static_cast<int>(Line)).isEmpty())
+        verticalScrollBar()->setValue(static_cast<int>(std::min<std::size_t>(Line, INT_MAX)));
+}
+
+void TMemo::SelectAndShow(TTextPos Anchor, TTextPos Caret)
+{
+    FCaretX = -1;
+    Select(Anchor, Caret);
+    EnsureCaretVisible();
 }

@@ -14,6 +14,8 @@
 
 class QMimeData;
 class QTextLayout;
+class TMemoAccessible;
+class TMemoTextMap;
 
 // The lines of a memo, held once, back to back, as the 8-bit strings that
 // were added. It tells its observer of every change.
@@ -169,4 +171,13 @@ private:
     // The selections handed out, to keep their text when the lines go.
     std::vector<QPointer<TSelectionData>> FLent;
     QPointer<TSelectionData> FPrimary;
+
+    // For screen readers (MemoAccessible.cpp): the text's offsets, kept only
+    // once a reader asks, and where a place of the text lies on screen.
+    friend class TMemoAccessible;
+    std::unique_ptr<TMemoTextMap> FTextMap;
+    std::size_t FFirstAdded = 0; // the first line added since the last shown
+    QRect CharacterRect(TTextPos At) const;
+    void ShowLine(std::size_t Line);
+    void SelectAndShow(TTextPos Anchor, TTextPos Caret);
 };
