@@ -4,6 +4,7 @@
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <compare>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -70,8 +71,11 @@ public:
     void CopyToClipboard() const;
     // The caret: its column in the shown line (X) and its line (Y).
     QPoint CaretPos() const;
-    // Where line Index lies in the viewport; empty when it is not on screen.
+    // Where line Index lies in the viewport; empty when none of it is on
+    // screen.
     QRect LineRect(int Index) const;
+    // The blank around the text, as in a text document.
+    static constexpr int Margin() noexcept { return 4; }
 
 protected:
     bool event(QEvent* Event) override;
@@ -96,8 +100,21 @@ private:
         int Column = 0;
         friend auto operator<=>(const TTextPos&, const TTextPos&) = default;
     };
+    // Where the view begins: a line, and how far below that line's top. It
+    // lies within the line except in the top margin, where it is negative.
+    struct TTop {
+        std::size_t Line = 0;
+        qint64 Offset = -Margin();
+        friend auto operator<=>(const TTop&, const TTop&) = default;
+    };
+    // The first row on screen, by its text, so that a new width keeps it.
+    struct TTopRow {
+        TTextPos Start;
+        qint64 Below = 0; // how much of the row is above the view
+    };
     struct TLaidOut;
     class TLayouts;
+    class THeights;
 
     std::size_t LineCount() const noexcept { return FLines.Size(); }
     QString Shown(std::size_t Line) const;
@@ -106,9 +123,24 @@ private:
     void LinesCleared() override;
     void ShowAddedLines();
     void Relayout();
-    void UpdateScrollRange();
-    int TopY() const noexcept;
-    qreal LineHeight(std::size_t Line) const;
+    void EstimateHeights();
+    std::uint32_t EstimatedHeight(std::size_t Line) const;
+    qint64 LineTop(std::size_t Line) const;
+    std::size_t LineAt(qint64 Y) const;
+    std::size_t LineAtViewY(int Y) const;
+    qint64 LineHeight(std::size_t Line) const;
+    qint64 DocumentHeight() const;
+    qint64 TopY() const;
+    qint64 ViewY(std::size_t Line) const;
+    TTop Normalized(TTop Top) const;
+    TTop BottomTop() const;
+    TTopRow TopRow() const;
+    TTop TopOf(TTopRow Row) const;
+    void LayOutView() const;
+    void SettleView();
+    void SyncScrollBar();
+    void ScrollBy(qint64 Pixels);
+    qint64 RowTop(TTextPos At) const;
     TLaidOut& EntryOf(std::size_t Line) const;
     QTextLayout& LayoutOf(std::size_t Line) const;
     TTextPos PosAt(QPoint Point) const;
@@ -126,7 +158,12 @@ private:
 
     TMemoLines FLines{*this};
     std::unique_ptr<TLayouts> FLayouts;
-    std::size_t FTop = 0;       // the first line shown
+    std::unique_ptr<THeights> FHeights;
+    TTop FTop;
+    int FRowHeight = 1;         // one row of the font, and the estimates' unit
+    std::size_t FCharsPerRow = 1;
+    int FLaidOutWidth = -1;     // the viewport's width the heights are for
+    qint64 FBarUnit = 1;        // pixels per step of the scroll bar's int range
     TTextPos FAnchor;
     TTextPos FCaret;
     qreal FCaretX = -1;         // the x that moves up and down keep
