@@ -219,10 +219,9 @@ QRect TMemo::LineRect(int Index) const
 {
     const std::size_t line = FLines.CheckedIndex(Index);
     const qint64 top = ViewY(line);
-    const qint64 height = LineHeight(line);
-    if (top + height <= 0 || top >= viewport()->height())
+    if (line < FTop.Line || top >= viewport()->height())
         return {};
-    return {0, static_cast<int>(top), viewport()->width(), static_cast<int>(height)};
+    return {0, static_cast<int>(top), viewport()->width(), static_cast<int>(LineHeight(line))};
 }
 
 void TMemo::LinesAdded()
