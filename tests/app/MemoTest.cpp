@@ -444,6 +444,42 @@ TEST_F(Memo, EveryRowOfALineTallerThanTheViewCanBeReached)
     }
 }
 
+// Lines whose rows the view can only guess before it lays them out (word
+// wrap, tabs): the scroll bar, moved half a page at a time, shows them in
+// order with no line passed, and its end is the last row.
+TEST_F(Memo, TheScrollBarRunsThroughEveryLineInOrder)
+{
+    std::string words;
+    while (static_cast<int>(words.size()) < 2 * FittingColumns())
+        words += "wrapping words ";
+    Lines added;
+    for (int i = 0; i < 300; ++i)
+        added.push_back(i % 7 == 0 ? words : i % 5 == 0 ? std::string(20, '\t') + "tabs" : "line " + std::to_string(i));
+    Add(added);
+    QScrollBar& bar = *Log().verticalScrollBar();
+    const auto shown = [this] {
+        std::vector<int> lines;
+        for (int line = 0; line < Log().Lines().Count(); ++line)
+            if (!Log().LineRect(line).isEmpty())
+                lines.push_back(line);
+        return lines;
+    };
+    bar.setValue(0);
+    std::vector<int> before = shown();
+    ASSERT_EQ(before.front(), 0);
+    for (int steps = 0; steps < 1000 && bar.value() < bar.maximum(); ++steps) {
+        bar.setValue(bar.value() + bar.pageStep() / 2);
+        const std::vector<int> now = shown();
+        ASSERT_FALSE(now.empty());
+        EXPECT_GE(now.front(), before.front());
+        EXPECT_LE(now.front(), before.back()) << "no line passed unseen";
+        EXPECT_EQ(now.back() - now.front() + 1, static_cast<int>(now.size()));
+        before = now;
+    }
+    EXPECT_EQ(before.back(), 299);
+    EXPECT_EQ(Log().LineRect(299).bottom() + 1, Log().viewport()->height() - TMemo::Margin());
+}
+
 // Lines above the view wrap anew at another width; what the view shows
 // first stays where it was.
 TEST_F(Memo, AResizeKeepsTheTopRowInPlace)
