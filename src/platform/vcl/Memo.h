@@ -51,8 +51,10 @@ private:
 };
 
 // A read-only multi-line log with a vertical scroll bar and word wrap. Only
-// the lines on screen are converted and laid out; selection with the mouse
-// and the keyboard, copy and select all as in a read-only text edit.
+// the lines on screen are converted and laid out, the others' heights are
+// estimated until then; the view scrolls by pixels, so every wrapped row can
+// be shown. Selection with the mouse and the keyboard, copy and select all
+// as in a read-only text edit.
 class TMemo : public QAbstractScrollArea, public TObject, private TMemoLines::TObserver {
     Q_OBJECT
 public:
