@@ -99,7 +99,7 @@ protected:
     QPoint At(int Line, int Column) const
     {
         const QRect line = FMemo->LineRect(Line);
-        return {4 + qRound(Column * Advance()) + 1, line.top() + FMemo->fontMetrics().lineSpacing() / 2};
+        return {TMemo::Margin() + qRound(Column * Advance()) + 1, line.top() + RowHeight() / 2};
     }
 
     void Keys(std::initializer_list<QKeyCombination> Keys) const
@@ -109,7 +109,36 @@ protected:
     }
 
     // How many characters of Text fit the width of one row.
-    int FittingColumns() const { return static_cast<int>((FMemo->viewport()->width() - 8) / Advance()); }
+    int FittingColumns() const
+    {
+        return static_cast<int>((FMemo->viewport()->width() - 2 * TMemo::Margin()) / Advance());
+    }
+
+    int RowHeight() const { return FMemo->fontMetrics().lineSpacing(); }
+
+    // The first line that starts within the view.
+    int FirstWholeLine() const
+    {
+        for (int line = 0; line < FMemo->Lines().Count(); ++line)
+            if (const QRect rect = FMemo->LineRect(line); !rect.isEmpty() && rect.top() >= 0)
+                return line;
+        return -1;
+    }
+
+    void Wheel(int Notches) const
+    {
+        const QPoint inside(20, 20);
+        QWheelEvent wheel(inside, FMemo->viewport()->mapToGlobal(inside), {}, {0, 120 * Notches}, Qt::NoButton, {},
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(FMemo->viewport(), &wheel);
+    }
+
+    // The window resized so that its viewport gets Size.
+    void ResizeViewport(QSize Size)
+    {
+        FWindow.resize(FWindow.size() + Size - FMemo->viewport()->size());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return FMemo->viewport()->size() == Size; }));
+    }
 
     // A double click at Point, its button still down.
     void DoubleClick(QPoint Point) const
@@ -210,7 +239,7 @@ TEST_F(Memo, ClearEmptiesTheLinesTheViewAndTheSelection)
 
     Add({"again"});
     EXPECT_EQ(ShownLines(Log()), Lines{"again"});
-    EXPECT_EQ(Log().LineRect(0).top(), 4) << "the first line below the top margin";
+    EXPECT_EQ(Log().LineRect(0).top(), TMemo::Margin()) << "the first line below the top margin";
 }
 
 // A line longer than a row wraps at the last blank that fits, or, with no
@@ -241,8 +270,8 @@ TEST_F(Memo, WrapsALongLineAtAWordOrAnywhere)
         Keys({Qt::CTRL | Qt::Key_Home, Qt::SHIFT | Qt::Key_End});
         EXPECT_EQ(Log().SelText().toStdString(), c.FirstRow);
         const QRect line = Log().LineRect(0);
-        EXPECT_LE(line.height(), c.Rows * Log().fontMetrics().lineSpacing() + 1);
-        EXPECT_GE(line.height(), c.Rows * Log().fontMetrics().lineSpacing() - 1);
+        EXPECT_LE(line.height(), c.Rows * RowHeight() + 1);
+        EXPECT_GE(line.height(), c.Rows * RowHeight() - 1);
         // The rows together still hold the whole line.
         Log().SelectAll();
         EXPECT_EQ(Log().SelText().toStdString(), c.Line);
@@ -606,13 +635,13 @@ TEST_F(Memo, TheWheelAndADragBeyondTheViewScroll)
     QScrollBar& bar = *Log().verticalScrollBar();
     bar.setValue(0);
 
-    const QPoint inside = At(2, 1);
-    QWheelEvent wheel(inside, Log().viewport()->mapToGlobal(inside), {}, {0, -120}, Qt::NoButton, {}, Qt::NoScrollPhase,
-                      false);
-    QApplication::sendEvent(Log().viewport(), &wheel);
-    EXPECT_EQ(bar.value(), QApplication::wheelScrollLines());
+    // A notch scrolls by rows, the margin still above the first.
+    Wheel(-1);
+    EXPECT_EQ(bar.value(), QApplication::wheelScrollLines() * RowHeight());
+    EXPECT_EQ(Log().LineRect(QApplication::wheelScrollLines()).top(), TMemo::Margin());
 
     bar.setValue(0);
+    const QPoint inside = At(2, 1);
     QTest::mousePress(Log().viewport(), Qt::LeftButton, {}, At(0, 0));
     const QPoint below(inside.x(), Log().viewport()->height() + 20);
     QTest::mouseMove(Log().viewport(), below);
@@ -620,11 +649,130 @@ TEST_F(Memo, TheWheelAndADragBeyondTheViewScroll)
     QApplication::sendEvent(Log().viewport(), &drag);
     QTest::qWait(450);
     QTest::mouseRelease(Log().viewport(), Qt::LeftButton, {}, below);
-    EXPECT_GE(bar.value(), 2);
+    EXPECT_GE(FirstWholeLine(), 2);
     const int caretLine = Log().CaretPos().y();
-    EXPECT_GT(caretLine, bar.value());
+    EXPECT_GT(caretLine, FirstWholeLine());
     EXPECT_TRUE(Log().SelText().startsWith(QStringLiteral("line 0\nline 1\n")));
     EXPECT_EQ(Log().SelText().count(QLatin1Char('\n')), caretLine);
+}
+
+// A line of thirty rows in a view of five: its last row is shown after the
+// append, and the wheel, the arrows and the page keys reach every row.
+TEST_F(Memo, EveryRowOfALineTallerThanTheViewCanBeReached)
+{
+    constexpr int Rows = 30;
+    ResizeViewport({Log().viewport()->width(), 5 * RowHeight() + 2 * TMemo::Margin()});
+    const int fit = FittingColumns();
+    const int view = Log().viewport()->height();
+    Add({"before", std::string(static_cast<std::size_t>(Rows * fit), 'w')});
+    QScrollBar& bar = *Log().verticalScrollBar();
+    ASSERT_EQ(Log().LineRect(1).height(), Rows * RowHeight());
+    EXPECT_EQ(Log().LineRect(1).bottom() + 1, view - TMemo::Margin()) << "the last row at the bottom";
+    EXPECT_EQ(bar.value(), bar.maximum());
+
+    // Each notch moves the text by at most three rows, so that no row is
+    // passed unseen, up to the first line and down to the last row again.
+    for (const int notch : {1, -1}) {
+        SCOPED_TRACE(notch > 0 ? "up" : "down");
+        for (int steps = 0; steps < 2 * Rows && bar.value() != (notch > 0 ? 0 : bar.maximum()); ++steps) {
+            const int before = Log().LineRect(1).top();
+            Wheel(notch);
+            const int moved = (Log().LineRect(1).top() - before) * notch;
+            EXPECT_GT(moved, 0);
+            EXPECT_LE(moved, 3 * RowHeight());
+        }
+        if (notch > 0)
+            EXPECT_EQ(Log().LineRect(0).top(), TMemo::Margin());
+        else
+            EXPECT_EQ(Log().LineRect(1).bottom() + 1, view - TMemo::Margin());
+    }
+
+    // The caret's row, found by its column in the rows of equal width.
+    const auto caretRowShown = [&] {
+        const QPoint caret = Log().CaretPos();
+        const int row = caret.y() == 0 ? 0 : std::min(caret.x() / fit, Rows - 1);
+        const int top = Log().LineRect(caret.y()).top() + row * RowHeight();
+        return top >= 0 && top + RowHeight() <= view;
+    };
+    const struct {
+        const char* Name;
+        Qt::Key Down;
+        Qt::Key Up;
+    } moves[] = {{"arrows", Qt::Key_Down, Qt::Key_Up}, {"pages", Qt::Key_PageDown, Qt::Key_PageUp}};
+    for (const auto& m : moves) {
+        SCOPED_TRACE(m.Name);
+        Keys({Qt::CTRL | Qt::Key_Home});
+        for (int steps = 0; steps < 2 * Rows && Log().CaretPos().x() < (Rows - 1) * fit; ++steps) {
+            Keys({m.Down});
+            EXPECT_TRUE(caretRowShown()) << Log().CaretPos().x();
+        }
+        EXPECT_EQ(Log().CaretPos(), QPoint((Rows - 1) * fit, 1)) << "the last row";
+        EXPECT_EQ(Log().LineRect(1).bottom() + 1, view - TMemo::Margin());
+        for (int steps = 0; steps < 2 * Rows && Log().CaretPos().y() > 0; ++steps) {
+            Keys({m.Up});
+            EXPECT_TRUE(caretRowShown()) << Log().CaretPos().x();
+        }
+        EXPECT_EQ(Log().LineRect(0).top(), TMemo::Margin());
+    }
+}
+
+// Lines whose rows the view can only guess before it lays them out (word
+// wrap, tabs): the scroll bar, moved half a page at a time, shows them in
+// order with no line passed, and its end is the last row.
+TEST_F(Memo, TheScrollBarRunsThroughEveryLineInOrder)
+{
+    std::string words;
+    while (static_cast<int>(words.size()) < 2 * FittingColumns())
+        words += "wrapping words ";
+    Lines added;
+    for (int i = 0; i < 300; ++i)
+        added.push_back(i % 7 == 0 ? words : i % 5 == 0 ? std::string(20, '\t') + "tabs" : "line " + std::to_string(i));
+    Add(added);
+    QScrollBar& bar = *Log().verticalScrollBar();
+    const auto shown = [this] {
+        std::vector<int> lines;
+        for (int line = 0; line < Log().Lines().Count(); ++line)
+            if (!Log().LineRect(line).isEmpty())
+                lines.push_back(line);
+        return lines;
+    };
+    bar.setValue(0);
+    std::vector<int> before = shown();
+    ASSERT_EQ(before.front(), 0);
+    for (int steps = 0; steps < 1000 && bar.value() < bar.maximum(); ++steps) {
+        bar.setValue(bar.value() + bar.pageStep() / 2);
+        const std::vector<int> now = shown();
+        ASSERT_FALSE(now.empty());
+        EXPECT_GE(now.front(), before.front());
+        EXPECT_LE(now.front(), before.back()) << "no line passed unseen";
+        EXPECT_EQ(now.back() - now.front() + 1, static_cast<int>(now.size()));
+        before = now;
+    }
+    EXPECT_EQ(before.back(), 299);
+    EXPECT_EQ(Log().LineRect(299).bottom() + 1, Log().viewport()->height() - TMemo::Margin());
+}
+
+// Lines above the view wrap anew at another width; what the view shows
+// first stays where it was.
+TEST_F(Memo, AResizeKeepsTheTopRowInPlace)
+{
+    const std::size_t wide = static_cast<std::size_t>(FittingColumns()) * 5 / 2;
+    Lines added(40, std::string(wide, 'a'));
+    for (int i = 0; i < 40; ++i)
+        added.push_back("line " + std::to_string(i));
+    Add(added);
+    QScrollBar& bar = *Log().verticalScrollBar();
+    bar.setValue(bar.maximum() - 5 * RowHeight());
+    const int top = FirstWholeLine();
+    ASSERT_GE(top, 40);
+    const int at = Log().LineRect(top).top();
+
+    const QSize size = Log().viewport()->size();
+    for (const QSize other : {QSize(size.width() * 3 / 4, size.height()), size, size + QSize(0, RowHeight())}) {
+        SCOPED_TRACE(other.width());
+        ResizeViewport(other);
+        EXPECT_EQ(Log().LineRect(top).top(), at);
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleHints>
 #include <QStyleOption>
@@ -15,8 +16,9 @@
 #include <QTextLayout>
 #include <QtMath>
 #include <algorithm>
-#include <climits>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -28,8 +30,6 @@
 
 namespace {
 
-// Around the text, as in a text document.
-constexpr int Margin = 4;
 // Layouts kept for the lines on screen before the cache starts over.
 constexpr std::size_t KeptLayouts = 512;
 // The milliseconds a drag stays beyond the view before it scrolls it.
@@ -132,7 +132,7 @@ private:
 struct TMemo::TLaidOut {
     TLaidOut(const QString& Text, const QFont& Font, const QPaintDevice* Device) : Layout(Text, Font, Device) {}
     QTextLayout Layout;
-    qreal Height = 0;
+    std::uint32_t Height = 0;
 };
 
 class TMemo::TLayouts {
@@ -152,6 +152,81 @@ public:
 
 private:
     std::unordered_map<std::size_t, std::unique_ptr<TLaidOut>> FEntries;
+};
+
+// The height of every line, estimated until the line is laid out, in a
+// binary indexed tree: node i (from 1) sums the heights of lines
+// (i - lowbit(i), i], so a line's top, the line at a height, a change of one
+// height and an append each take O(log n). The sums must fit 32 bits: 4 Gi
+// pixels is far beyond any log that memory holds.
+class TMemo::THeights {
+public:
+    std::size_t Size() const noexcept { return FTree.size(); }
+    void Clear() noexcept
+    {
+        FTree.clear();
+        FTree.shrink_to_fit();
+    }
+    // Node i is the new height plus its children i - 1, i - 2, i - 4, ...
+    // below lowbit(i): amortised O(1).
+    void Append(std::uint32_t Height)
+    {
+        const std::size_t node = FTree.size() + 1;
+        std::uint32_t sum = Height;
+        for (std::size_t step = 1; step < LowBit(node); step <<= 1)
+            sum += FTree[node - step - 1];
+        FTree.push_back(sum);
+    }
+    // Every height anew, from HeightOf(line), in O(n).
+    template <class THeightOf> void Rebuild(std::size_t Count, THeightOf HeightOf)
+    {
+        FTree.resize(Count);
+        for (std::size_t line = 0; line < Count; ++line)
+            FTree[line] = HeightOf(line);
+        for (std::size_t node = 1; node <= Count; ++node)
+            if (const std::size_t parent = node + LowBit(node); parent <= Count)
+                FTree[parent - 1] += FTree[node - 1];
+    }
+    // The heights of the first Count lines together.
+    std::uint64_t Sum(std::size_t Count) const noexcept
+    {
+        std::uint64_t sum = 0;
+        for (std::size_t node = Count; node > 0; node -= LowBit(node))
+            sum += FTree[node - 1];
+        return sum;
+    }
+    std::uint32_t Height(std::size_t Line) const noexcept
+    {
+        return static_cast<std::uint32_t>(Sum(Line + 1) - Sum(Line));
+    }
+    // Unsigned arithmetic wraps, so adding the difference works both ways.
+    void Set(std::size_t Line, std::uint32_t Height) noexcept
+    {
+        const std::uint32_t delta = Height - this->Height(Line);
+        for (std::size_t node = Line + 1; node <= FTree.size(); node += LowBit(node))
+            FTree[node - 1] += delta;
+    }
+    // The line that holds height Y, counted from the first line's top; the
+    // last line from its bottom on. There must be a line.
+    std::size_t Find(std::uint64_t Y) const noexcept
+    {
+        std::size_t found = 0; // the lines wholly above Y
+        std::size_t step = 1;
+        while (step * 2 <= FTree.size())
+            step *= 2;
+        for (; step > 0; step /= 2) {
+            if (found + step <= FTree.size() && FTree[found + step - 1] <= Y) {
+                found += step;
+                Y -= FTree[found - 1];
+            }
+        }
+        return std::min(found, FTree.size() - 1);
+    }
+
+private:
+    static std::size_t LowBit(std::size_t Node) noexcept { return Node & (~Node + 1); }
+
+    std::vector<std::uint32_t> FTree;
 };
 
 std::size_t TMemoLines::CheckedIndex(int Index) const
@@ -178,15 +253,16 @@ void TMemoLines::Clear()
     FObserver.LinesCleared();
 }
 
-TMemo::TMemo(QWidget* Parent) : QAbstractScrollArea(Parent), FLayouts(std::make_unique<TLayouts>())
+TMemo::TMemo(QWidget* Parent)
+    : QAbstractScrollArea(Parent), FLayouts(std::make_unique<TLayouts>()), FHeights(std::make_unique<THeights>())
 {
     setFocusPolicy(Qt::StrongFocus);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     DrawFrameInDevicePixels(*this);
-    verticalScrollBar()->setSingleStep(1);
     viewport()->setCursor(Qt::IBeamCursor);
-    UpdateScrollRange();
+    EstimateHeights();
+    SyncScrollBar();
     TMemoAccessible::Install();
 }
 
@@ -268,19 +344,15 @@ QPoint TMemo::CaretPos() const { return {FCaret.Column, static_cast<int>(FCaret.
 QRect TMemo::LineRect(int Index) const
 {
     const std::size_t line = FLines.CheckedIndex(Index);
-    if (line < FTop)
+    const qint64 top = ViewY(line);
+    if (line < FTop.Line || top >= viewport()->height())
         return {};
-    qreal y = TopY();
-    for (std::size_t at = FTop; at < line; ++at) {
-        y += LineHeight(at);
-        if (y >= viewport()->height())
-            return {};
-    }
-    return QRectF(0, y, viewport()->width(), LineHeight(line)).toAlignedRect();
+    return {0, static_cast<int>(top), viewport()->width(), static_cast<int>(LineHeight(line))};
 }
 
 void TMemo::LinesAdded()
 {
+    FHeights->Append(EstimatedHeight(FHeights->Size()));
     if (FAddPending)
         return;
     FAddPending = true;
@@ -294,19 +366,19 @@ void TMemo::LinesCleared()
 {
     TMemoAccessible::LinesCleared(*this);
     FLayouts->Clear();
+    FHeights->Clear();
     FUnit = suCharacter;
     FMightDrag = false;
     FTripleClick.stop();
     Select({}, {});
     FCaretX = -1;
-    FTop = 0;
-    UpdateScrollRange();
-    verticalScrollBar()->setValue(0);
+    FTop = {};
+    SettleView();
     viewport()->update();
 }
 
 // The lines added while the program was busy, shown at once: the caret at
-// the end, the view on the last line.
+// the end, the view on the last row.
 void TMemo::ShowAddedLines()
 {
     if (!FAddPending)
@@ -315,8 +387,8 @@ void TMemo::ShowAddedLines()
     TMemoAccessible::LinesShown(*this, FFirstAdded);
     Select(EndPos(), EndPos());
     FCaretX = -1;
-    UpdateScrollRange();
-    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    FTop = BottomTop();
+    SettleView();
     viewport()->update();
 }
 
@@ -345,59 +417,214 @@ void TMemo::changeEvent(QEvent* Event)
     QAbstractScrollArea::changeEvent(Event);
 }
 
+// A new height alone lays out nothing again.
 void TMemo::resizeEvent(QResizeEvent* Event)
 {
     QAbstractScrollArea::resizeEvent(Event);
-    Relayout();
+    if (viewport()->width() != FLaidOutWidth) {
+        Relayout();
+    } else {
+        SettleView();
+        viewport()->update();
+    }
 }
 
-// Every line laid out anew for the font and the width.
+// Every line estimated anew for the font and the width, with the text of
+// the top row kept where it was; only what is shown is laid out.
 void TMemo::Relayout()
 {
+    const TTopRow top = TopRow();
     FLayouts->Clear();
     FCaretX = -1;
-    UpdateScrollRange();
+    EstimateHeights();
+    FTop = TopOf(top);
+    SettleView();
     viewport()->update();
 }
 
-// The range ends where the last lines fill the view, as many as fit whole;
-// a last line taller than the view shows its start.
-void TMemo::UpdateScrollRange()
+// A line not laid out yet is as many rows as its bytes fill at the average
+// character width.
+void TMemo::EstimateHeights()
+{
+    const QFontMetricsF metrics(font(), viewport());
+    FRowHeight = std::max(1, qCeil(metrics.lineSpacing()));
+    FLaidOutWidth = viewport()->width();
+    const qreal width = std::max(1, FLaidOutWidth - 2 * Margin());
+    FCharsPerRow = static_cast<std::size_t>(std::max(1.0, std::floor(width / metrics.averageCharWidth())));
+    FHeights->Rebuild(LineCount(), [this](std::size_t Line) { return EstimatedHeight(Line); });
+}
+
+std::uint32_t TMemo::EstimatedHeight(std::size_t Line) const
+{
+    const std::size_t bytes = FLines.Line(Line).size();
+    const std::size_t rows = std::max<std::size_t>(1, (bytes + FCharsPerRow - 1) / FCharsPerRow);
+    return static_cast<std::uint32_t>(std::min<std::size_t>(rows, std::numeric_limits<std::uint16_t>::max())) *
+           static_cast<std::uint32_t>(FRowHeight);
+}
+
+// The top of Line in the document, below the top margin.
+qint64 TMemo::LineTop(std::size_t Line) const { return Margin() + static_cast<qint64>(FHeights->Sum(Line)); }
+
+// The line at height Y of the document; the first in the top margin, the
+// last below it.
+std::size_t TMemo::LineAt(qint64 Y) const
+{
+    return FHeights->Find(static_cast<std::uint64_t>(std::max<qint64>(0, Y - Margin())));
+}
+
+// The line at Y of the viewport. Laying it out may correct the heights
+// above it, so it is looked up again until it holds still.
+std::size_t TMemo::LineAtViewY(int Y) const
+{
+    std::size_t line = LineAt(TopY() + Y);
+    for (int tries = 0; tries < 4; ++tries) {
+        LineHeight(line);
+        const std::size_t again = LineAt(TopY() + Y);
+        if (again == line)
+            break;
+        line = again;
+    }
+    return line;
+}
+
+qint64 TMemo::LineHeight(std::size_t Line) const { return EntryOf(Line).Height; }
+
+qint64 TMemo::DocumentHeight() const
+{
+    return 2 * Margin() + static_cast<qint64>(FHeights->Sum(FHeights->Size()));
+}
+
+// The document's height at the top of the view.
+qint64 TMemo::TopY() const { return LineTop(FTop.Line) + FTop.Offset; }
+
+// Where Line's top lies in the viewport: exact for the lines on screen,
+// which the view has laid out.
+qint64 TMemo::ViewY(std::size_t Line) const { return LineTop(Line) - TopY(); }
+
+// Top moved to the line that holds it, laying out the lines it passes; not
+// above the document's top.
+TMemo::TTop TMemo::Normalized(TTop Top) const
+{
+    const std::size_t count = LineCount();
+    if (count == 0)
+        return {};
+    Top.Line = std::min(Top.Line, count - 1);
+    while (Top.Offset < 0 && Top.Line > 0) {
+        --Top.Line;
+        Top.Offset += LineHeight(Top.Line);
+    }
+    while (Top.Line + 1 < count && Top.Offset >= LineHeight(Top.Line)) {
+        Top.Offset -= LineHeight(Top.Line);
+        ++Top.Line;
+    }
+    if (Top.Line == 0)
+        Top.Offset = std::max<qint64>(Top.Offset, -Margin());
+    return Top;
+}
+
+// The top that puts the last row, and the margin below it, at the bottom of
+// the view: the first line that fills the view from the bottom.
+TMemo::TTop TMemo::BottomTop() const
+{
+    const std::size_t count = LineCount();
+    if (count == 0)
+        return {};
+    return Normalized({count - 1, LineHeight(count - 1) + Margin() - viewport()->height()});
+}
+
+TMemo::TTopRow TMemo::TopRow() const
+{
+    if (LineCount() == 0 || FTop.Offset < 0)
+        return {{FTop.Line, 0}, FTop.Offset};
+    const QTextLayout& layout = LayoutOf(FTop.Line);
+    for (int index = 0; index < layout.lineCount(); ++index) {
+        const QTextLine row = layout.lineAt(index);
+        if (FTop.Offset < qCeil(row.y() + row.height()) || index + 1 == layout.lineCount())
+            return {{FTop.Line, row.textStart()}, FTop.Offset - qFloor(row.y())};
+    }
+    return {{FTop.Line, 0}, FTop.Offset};
+}
+
+TMemo::TTop TMemo::TopOf(TTopRow Row) const
+{
+    if (LineCount() == 0)
+        return {};
+    const std::size_t line = std::min(Row.Start.Line, LineCount() - 1);
+    if (Row.Below < 0)
+        return {line, Row.Below};
+    const QTextLine row = LayoutOf(line).lineForTextPosition(Row.Start.Column);
+    if (!row.isValid())
+        return {line, 0};
+    return {line, qFloor(row.y()) + std::min<qint64>(Row.Below, qCeil(row.height()) - 1)};
+}
+
+// The lines on screen laid out, so that their heights are exact.
+void TMemo::LayOutView() const
+{
+    qint64 y = -FTop.Offset;
+    for (std::size_t line = FTop.Line; line < LineCount() && y < viewport()->height(); ++line)
+        y += LineHeight(line);
+}
+
+// The view after any change of the top, the lines or the heights: on what
+// it shows, never past the last row, the scroll bar following.
+void TMemo::SettleView()
 {
     FLayouts->Trim();
-    const std::size_t count = LineCount();
-    const qreal visible = viewport()->height() - Margin - 1;
-    std::size_t first = count;
-    qreal filled = 0;
-    while (first > 0) {
-        const qreal height = LineHeight(first - 1);
-        if (filled + height > visible)
-            break;
-        filled += height;
-        --first;
-    }
-    if (first == count && count > 0)
-        --first;
-    QScrollBar* bar = verticalScrollBar();
-    bar->setRange(0, static_cast<int>(first));
-    bar->setPageStep(static_cast<int>(std::max<std::size_t>(1, count - first)));
-    FTop = static_cast<std::size_t>(bar->value());
+    FTop = std::min(Normalized(FTop), BottomTop());
+    LayOutView();
+    SyncScrollBar();
 }
 
+// The bar counts pixels; in larger steps when the document outgrows int.
+void TMemo::SyncScrollBar()
+{
+    const qint64 view = viewport()->height();
+    const qint64 end = std::max<qint64>(0, DocumentHeight() - view);
+    FBarUnit = 1 + end / std::numeric_limits<int>::max();
+    QScrollBar* bar = verticalScrollBar();
+    const QSignalBlocker blocker(bar);
+    bar->setRange(0, static_cast<int>(end / FBarUnit));
+    bar->setSingleStep(static_cast<int>(std::max<qint64>(1, FRowHeight / FBarUnit)));
+    bar->setPageStep(static_cast<int>(std::max<qint64>(1, view / FBarUnit)));
+    if (!bar->isSliderDown())
+        bar->setValue(static_cast<int>(std::clamp<qint64>(TopY(), 0, end) / FBarUnit));
+}
+
+// The bar moved by the user, the wheel or a caller; its end is the last row.
 void TMemo::scrollContentsBy(int, int)
 {
-    FTop = static_cast<std::size_t>(verticalScrollBar()->value());
+    const QScrollBar* bar = verticalScrollBar();
+    if (LineCount() > 0 && bar->value() == bar->maximum()) {
+        FTop = BottomTop();
+    } else if (LineCount() > 0) {
+        const qint64 y = static_cast<qint64>(bar->value()) * FBarUnit;
+        const std::size_t line = LineAt(y);
+        FTop = {line, y - LineTop(line)};
+    }
+    SettleView();
     viewport()->update();
 }
 
-int TMemo::TopY() const noexcept { return FTop == 0 ? Margin : 0; }
+void TMemo::ScrollBy(qint64 Pixels)
+{
+    FTop = Normalized({FTop.Line, FTop.Offset + Pixels});
+    SettleView();
+    viewport()->update();
+}
 
-qreal TMemo::LineHeight(std::size_t Line) const { return EntryOf(Line).Height; }
+// The top of the row that holds At in the document.
+qint64 TMemo::RowTop(TTextPos At) const
+{
+    const QTextLine row = LayoutOf(At.Line).lineForTextPosition(At.Column);
+    return LineTop(At.Line) + (row.isValid() ? qFloor(row.y()) : 0);
+}
 
 QTextLayout& TMemo::LayoutOf(std::size_t Line) const { return EntryOf(Line).Layout; }
 
 // Line's layout at the viewport's width, with tab stops every eight average
-// characters, wrapped at a word boundary or anywhere.
+// characters, wrapped at a word boundary or anywhere; its height corrects
+// the estimate.
 TMemo::TLaidOut& TMemo::EntryOf(std::size_t Line) const
 {
     if (TLaidOut* found = FLayouts->Find(Line))
@@ -409,28 +636,31 @@ TMemo::TLaidOut& TMemo::EntryOf(std::size_t Line) const
     QTextLayout& layout = entry->Layout;
     layout.setTextOption(option);
     layout.setCacheEnabled(true);
-    const qreal width = std::max(1, viewport()->width() - 2 * Margin);
+    const qreal width = std::max(1, viewport()->width() - 2 * Margin());
     qreal height = 0;
     layout.beginLayout();
     for (QTextLine row = layout.createLine(); row.isValid(); row = layout.createLine()) {
         row.setLeadingIncluded(true);
         row.setLineWidth(width);
-        row.setPosition(QPointF(Margin, height));
+        row.setPosition(QPointF(Margin(), height));
         height += row.height();
         if (row.leading() < 0)
             height += qCeil(row.leading());
     }
     layout.endLayout();
-    entry->Height = height;
+    entry->Height = static_cast<std::uint32_t>(std::max(1, qCeil(height)));
+    if (FHeights->Height(Line) != entry->Height)
+        FHeights->Set(Line, entry->Height);
     return FLayouts->Add(Line, std::move(entry));
 }
 
 void TMemo::paintEvent(QPaintEvent* Event)
 {
+    SettleView();
     QPainter painter(viewport());
     const QRect area = Event->rect();
     QRect clip = area;
-    clip.setRight(std::min(area.right(), viewport()->width() - Margin + 1));
+    clip.setRight(std::min(area.right(), viewport()->width() - Margin() + 1));
     painter.setClipRect(clip);
     painter.setPen(palette().text().color());
 
@@ -445,11 +675,11 @@ void TMemo::paintEvent(QPaintEvent* Event)
 
     const auto [from, to] = std::minmax(FAnchor, FCaret);
     const std::size_t count = LineCount();
-    qreal y = TopY();
-    for (std::size_t line = FTop; line < count && y <= area.bottom(); ++line) {
+    qint64 y = -FTop.Offset;
+    for (std::size_t line = FTop.Line; line < count && y <= area.bottom(); ++line) {
         TLaidOut& entry = EntryOf(line);
         QTextLayout& layout = entry.Layout;
-        const qreal height = entry.Height;
+        const qint64 height = entry.Height;
         if (y + height >= area.top()) {
             QList<QTextLayout::FormatRange> ranges;
             if (from != to && from.Line <= line && line <= to.Line) {
@@ -460,9 +690,10 @@ void TMemo::paintEvent(QPaintEvent* Event)
                 if (end > start)
                     ranges.append({start, end - start, selected});
             }
-            layout.draw(&painter, QPointF(0, y), ranges, clip);
+            const QPointF at(0, static_cast<qreal>(y));
+            layout.draw(&painter, at, ranges, clip);
             if (FCaretShown && FCaret.Line == line)
-                layout.drawCursor(&painter, QPointF(0, y), FCaret.Column, CaretWidth());
+                layout.drawCursor(&painter, at, FCaret.Column, CaretWidth());
         }
         y += height;
     }
@@ -484,18 +715,9 @@ TMemo::TTextPos TMemo::PosAt(QPoint Point) const
     const std::size_t count = LineCount();
     if (count == 0)
         return {};
-    std::size_t line = FTop;
-    qreal top = TopY();
-    while (line > 0 && Point.y() < top) {
-        --line;
-        top -= LineHeight(line);
-    }
-    while (line + 1 < count && Point.y() >= top + LineHeight(line)) {
-        top += LineHeight(line);
-        ++line;
-    }
+    const std::size_t line = LineAtViewY(Point.y());
     const QTextLayout& layout = LayoutOf(line);
-    const qreal y = Point.y() - top;
+    const qreal y = static_cast<qreal>(Point.y() - ViewY(line));
     int column = 0;
     for (int index = 0; index < layout.lineCount(); ++index) {
         const QTextLine row = layout.lineAt(index);
@@ -544,7 +766,7 @@ TMemo::TRange TMemo::WordAt(TTextPos At) const
 }
 
 // A line with the break after it, when another line follows.
-TMemo::TRange TMemo::LineAt(std::size_t Line) const
+TMemo::TRange TMemo::WholeLine(std::size_t Line) const
 {
     if (Line + 1 < LineCount())
         return {{Line, 0}, {Line + 1, 0}};
@@ -554,7 +776,7 @@ TMemo::TRange TMemo::LineAt(std::size_t Line) const
 void TMemo::SelectUnitAt(TSelectUnit Unit, TTextPos At)
 {
     FUnit = Unit;
-    FUnitRange = Unit == suLine ? LineAt(At.Line) : WordAt(At);
+    FUnitRange = Unit == suLine ? WholeLine(At.Line) : WordAt(At);
     Select(FUnitRange.first, FUnitRange.second);
 }
 
@@ -571,7 +793,7 @@ void TMemo::ExtendSelection(TTextPos To)
         Select(first, last);
         return;
     }
-    const auto [start, end] = FUnit == suLine ? LineAt(To.Line) : WordAt(To);
+    const auto [start, end] = FUnit == suLine ? WholeLine(To.Line) : WordAt(To);
     const bool nearerStart = FUnit == suLine ? To < first : To.Column - start.Column < end.Column - To.Column;
     if (To < first)
         Select(last, nearerStart ? start : end);
@@ -579,10 +801,7 @@ void TMemo::ExtendSelection(TTextPos To)
         Select(first, nearerStart ? start : end);
 }
 
-int TMemo::RowsPerPage() const
-{
-    return std::max(1, viewport()->height() / std::max(1, fontMetrics().lineSpacing()));
-}
+int TMemo::RowsPerPage() const { return std::max(1, viewport()->height() / FRowHeight); }
 
 // From, moved by Rows rows of the wrapped text (up when negative), at the
 // x that vertical moves keep.
@@ -592,7 +811,7 @@ TMemo::TTextPos TMemo::RowMove(TTextPos From, int Rows) const
     std::size_t line = From.Line;
     const QTextLine start = LayoutOf(line).lineForTextPosition(From.Column);
     int row = start.isValid() ? start.lineNumber() : 0;
-    const qreal x = FCaretX >= 0 ? FCaretX : (start.isValid() ? start.cursorToX(From.Column) : Margin);
+    const qreal x = FCaretX >= 0 ? FCaretX : (start.isValid() ? start.cursorToX(From.Column) : Margin());
     for (; Rows > 0; --Rows) {
         if (row + 1 < LayoutOf(line).lineCount())
             ++row;
@@ -612,30 +831,29 @@ TMemo::TTextPos TMemo::RowMove(TTextPos From, int Rows) const
     return {line, LayoutOf(line).lineAt(row).xToCursor(x)};
 }
 
-// Scrolls as little as shows the caret's line whole, or its start when it
-// is taller than the view.
+// Scrolls as little as shows the caret's row; the first and the last row
+// of the text with their margin.
 void TMemo::EnsureCaretVisible()
 {
     if (LineCount() == 0)
         return;
-    QScrollBar* bar = verticalScrollBar();
-    if (FCaret.Line < FTop) {
-        bar->setValue(static_cast<int>(FCaret.Line));
+    const QTextLayout& layout = LayoutOf(FCaret.Line);
+    const QTextLine row = layout.lineForTextPosition(FCaret.Column);
+    qint64 top = row.isValid() ? qFloor(row.y()) : 0;
+    qint64 bottom = row.isValid() ? qCeil(row.y() + row.height()) : LineHeight(FCaret.Line);
+    if (FCaret.Line == 0 && (!row.isValid() || row.lineNumber() == 0))
+        top -= Margin();
+    if (FCaret.Line + 1 == LineCount() && (!row.isValid() || row.lineNumber() + 1 == layout.lineCount()))
+        bottom += Margin();
+    const qint64 shownAt = ViewY(FCaret.Line);
+    if (shownAt + top < 0)
+        FTop = Normalized({FCaret.Line, top});
+    else if (shownAt + bottom > viewport()->height())
+        FTop = Normalized({FCaret.Line, bottom - viewport()->height()});
+    else
         return;
-    }
-    const qreal visible = viewport()->height() - Margin - 1;
-    qreal bottom = TopY();
-    for (std::size_t line = FTop; line <= FCaret.Line && bottom <= visible + 1; ++line)
-        bottom += LineHeight(line);
-    if (bottom <= visible + 1)
-        return;
-    std::size_t top = FCaret.Line;
-    qreal filled = LineHeight(top);
-    while (top > 0 && filled + LineHeight(top - 1) <= visible) {
-        filled += LineHeight(top - 1);
-        --top;
-    }
-    bar->setValue(static_cast<int>(top));
+    SettleView();
+    viewport()->update();
 }
 
 // The caret moves of a read-only text: by character, word, row, page, to
@@ -706,12 +924,9 @@ bool TMemo::Navigate(QKeyEvent* Event)
         if (FCaretX < 0 && row.isValid())
             FCaretX = row.cursorToX(FCaret.Column);
         keepX = true;
-        if (found->Kind == mvNextPage || found->Kind == mvPrevPage) {
-            // The view moves with the caret, as a page of the text does.
-            QScrollBar* bar = verticalScrollBar();
-            const auto moved = static_cast<long long>(to.Line) - static_cast<long long>(FCaret.Line);
-            bar->setValue(static_cast<int>(std::clamp<long long>(bar->value() + moved, 0, bar->maximum())));
-        }
+        // The view moves with the caret, as a page of the text does.
+        if (found->Kind == mvNextPage || found->Kind == mvPrevPage)
+            ScrollBy(RowTop(to) - RowTop(FCaret));
         break;
     }
     case mvRowStart:
@@ -867,9 +1082,7 @@ void TMemo::AutoScroll()
     const QRect view = viewport()->rect();
     FAutoScroll.start(AutoScrollInterval(DistanceOutside(FDragPoint, view)), this);
     if (FDragPoint.y() < view.top() || FDragPoint.y() > view.bottom()) {
-        QScrollBar* bar = verticalScrollBar();
-        const int step = FDragPoint.y() < view.top() ? -bar->singleStep() : bar->singleStep();
-        bar->setValue(bar->value() + step);
+        ScrollBy(FDragPoint.y() < view.top() ? -FRowHeight : FRowHeight);
     }
     ExtendSelection(PosAt(FDragPoint));
 }
@@ -890,7 +1103,7 @@ int TMemo::CaretWidth() const { return style()->pixelMetric(QStyle::PM_TextCurso
 // screen.
 QRect TMemo::CaretRect() const
 {
-    const QRect fallback(Margin, TopY(), CaretWidth(), fontMetrics().height());
+    const QRect fallback(Margin(), Margin(), CaretWidth(), fontMetrics().height());
     if (LineCount() == 0)
         return fallback;
     const QRect line = LineRect(static_cast<int>(FCaret.Line));
@@ -962,7 +1175,7 @@ QRect TMemo::CharacterRect(TTextPos At) const
     const QRect line = LineRect(static_cast<int>(At.Line));
     qreal top = line.top();
     if (line.isEmpty())
-        top = At.Line < FTop ? -LineHeight(At.Line) : viewport()->height();
+        top = At.Line < FTop.Line ? -static_cast<qreal>(LineHeight(At.Line)) : viewport()->height();
     const qreal left = row.cursorToX(At.Column);
     const qreal right = At.Column < layout.text().size() ? row.cursorToX(At.Column + 1) : left;
     return QRectF(left, top + row.y(), std::max<qreal>(1, right - left), row.height()).toAlignedRect();
@@ -971,8 +1184,11 @@ QRect TMemo::CharacterRect(TTextPos At) const
 // Scrolls Line into view unless it is on screen already.
 void TMemo::ShowLine(std::size_t Line)
 {
-    if (LineRect(static_cast<int>(Line)).isEmpty())
-        verticalScrollBar()->setValue(static_cast<int>(std::min<std::size_t>(Line, INT_MAX)));
+    if (!LineRect(static_cast<int>(Line)).isEmpty())
+        return;
+    FTop = Normalized({Line, Line == 0 ? -Margin() : 0});
+    SettleView();
+    viewport()->update();
 }
 
 void TMemo::SelectAndShow(TTextPos Anchor, TTextPos Caret)

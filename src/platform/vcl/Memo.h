@@ -5,6 +5,7 @@
 #include <QBasicTimer>
 #include <QPointer>
 #include <compare>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -57,8 +58,10 @@ private:
 };
 
 // A read-only multi-line log with a vertical scroll bar and word wrap. Only
-// the lines on screen are converted and laid out; selection with the mouse
-// and the keyboard, copy and select all as in a read-only text edit.
+// the lines on screen are converted and laid out, the others' heights are
+// estimated until then; the view scrolls by pixels, so every wrapped row can
+// be shown. Selection with the mouse and the keyboard, copy and select all
+// as in a read-only text edit.
 class TMemo : public QAbstractScrollArea, public TObject, private TMemoLines::TObserver {
     Q_OBJECT
 public:
@@ -77,8 +80,11 @@ public:
     void CopyToClipboard() const;
     // The caret: its column in the shown line (X) and its line (Y).
     QPoint CaretPos() const;
-    // Where line Index lies in the viewport; empty when it is not on screen.
+    // Where line Index lies in the viewport; empty when none of it is on
+    // screen.
     QRect LineRect(int Index) const;
+    // The blank around the text, as in a text document.
+    static constexpr int Margin() noexcept { return 4; }
 
 protected:
     bool event(QEvent* Event) override;
@@ -107,8 +113,21 @@ private:
         int Column = 0;
         friend auto operator<=>(const TTextPos&, const TTextPos&) = default;
     };
+    // Where the view begins: a line, and how far below that line's top. It
+    // lies within the line except in the top margin, where it is negative.
+    struct TTop {
+        std::size_t Line = 0;
+        qint64 Offset = -Margin();
+        friend auto operator<=>(const TTop&, const TTop&) = default;
+    };
+    // The first row on screen, by its text, so that a new width keeps it.
+    struct TTopRow {
+        TTextPos Start;
+        qint64 Below = 0; // how much of the row is above the view
+    };
     struct TLaidOut;
     class TLayouts;
+    class THeights;
     class TSelectionData;
     using TRange = std::pair<TTextPos, TTextPos>;
     // What a drag or a shift-click extends the selection by.
@@ -122,9 +141,24 @@ private:
     void LinesCleared() override;
     void ShowAddedLines();
     void Relayout();
-    void UpdateScrollRange();
-    int TopY() const noexcept;
-    qreal LineHeight(std::size_t Line) const;
+    void EstimateHeights();
+    std::uint32_t EstimatedHeight(std::size_t Line) const;
+    qint64 LineTop(std::size_t Line) const;
+    std::size_t LineAt(qint64 Y) const;
+    std::size_t LineAtViewY(int Y) const;
+    qint64 LineHeight(std::size_t Line) const;
+    qint64 DocumentHeight() const;
+    qint64 TopY() const;
+    qint64 ViewY(std::size_t Line) const;
+    TTop Normalized(TTop Top) const;
+    TTop BottomTop() const;
+    TTopRow TopRow() const;
+    TTop TopOf(TTopRow Row) const;
+    void LayOutView() const;
+    void SettleView();
+    void SyncScrollBar();
+    void ScrollBy(qint64 Pixels);
+    qint64 RowTop(TTextPos At) const;
     TLaidOut& EntryOf(std::size_t Line) const;
     QTextLayout& LayoutOf(std::size_t Line) const;
     TTextPos PosAt(QPoint Point) const;
@@ -133,7 +167,7 @@ private:
     void Select(TTextPos Anchor, TTextPos Caret);
     void MoveCaret(TTextPos To, bool KeepAnchor);
     TRange WordAt(TTextPos At) const;
-    TRange LineAt(std::size_t Line) const;
+    TRange WholeLine(std::size_t Line) const;
     void SelectUnitAt(TSelectUnit Unit, TTextPos At);
     void ExtendSelection(TTextPos To);
     bool IsTripleClick(QPoint Point) const;
@@ -153,7 +187,12 @@ private:
 
     TMemoLines FLines{*this};
     std::unique_ptr<TLayouts> FLayouts;
-    std::size_t FTop = 0;       // the first line shown
+    std::unique_ptr<THeights> FHeights;
+    TTop FTop;
+    int FRowHeight = 1;         // one row of the font, and the estimates' unit
+    std::size_t FCharsPerRow = 1;
+    int FLaidOutWidth = -1;     // the viewport's width the heights are for
+    qint64 FBarUnit = 1;        // pixels per step of the scroll bar's int range
     TTextPos FAnchor;
     TTextPos FCaret;
     qreal FCaretX = -1;         // the x that moves up and down keep
