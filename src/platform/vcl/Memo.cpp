@@ -17,16 +17,14 @@
 #include <QtMath>
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <limits>
-#include <optional>
-#include <stdexcept>
-#include <string>
 #include <unordered_map>
 #include <utility>
 
 #include "DevicePixels.h"
+#include "LineHeights.h"
 #include "MemoAccessible.h"
+#include "SelectionData.h"
 
 namespace {
 
@@ -34,11 +32,9 @@ namespace {
 constexpr std::size_t KeptLayouts = 512;
 // The milliseconds a drag stays beyond the view before it scrolls it.
 constexpr int AutoScrollDelay = 100;
-const QString TextPlain = QStringLiteral("text/plain");
 
 const QEvent::Type ShowAddedEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
-using TLineOf = std::function<std::string_view(std::size_t Line)>;
 
 // How far outside Area Point lies, the larger of the two directions;
 // negative inside.
@@ -57,75 +53,9 @@ int AutoScrollInterval(int Distance)
     return 4900 / (distance * distance);
 }
 
-// The shown text from From to To, its lines joined with "\n".
-QString TextBetween(std::size_t FromLine, int FromColumn, std::size_t ToLine, int ToColumn, const TLineOf& LineOf)
-{
-    QString text;
-    for (std::size_t line = FromLine; line <= ToLine; ++line) {
-        const QString shown = DisplayText(LineOf(line));
-        const int start = line == FromLine ? FromColumn : 0;
-        const int end = line == ToLine ? ToColumn : static_cast<int>(shown.size());
-        if (line != FromLine)
-            text += QLatin1Char('\n');
-        text += QStringView(shown).mid(start, end - start);
-    }
-    return text;
-}
 
 } // namespace
 
-// A selection as plain text, made only when a reader asks for it, so that
-// a selection of millions of lines costs nothing until it is pasted. It
-// reads the memo's lines until Keep copies the ones it spans.
-class TMemo::TSelectionData : public QMimeData {
-public:
-    TSelectionData(const TMemoLines& Lines, TRange Range) : FLines(&Lines), FRange(Range) {}
-
-    void Keep()
-    {
-        if (!FLines || FText)
-            return;
-        const std::string_view first = FLines->Line(FRange.first.Line);
-        std::size_t end = 0;
-        for (std::size_t line = FRange.first.Line; line <= FRange.second.Line; ++line) {
-            const std::string_view bytes = FLines->Line(line);
-            end = static_cast<std::size_t>(bytes.data() - first.data()) + bytes.size();
-            FEnds.push_back(end);
-        }
-        FBytes.assign(first.data(), end);
-        FLines = nullptr;
-    }
-
-    QStringList formats() const override { return {TextPlain}; }
-    bool hasFormat(const QString& MimeType) const override { return MimeType == TextPlain; }
-
-protected:
-    QVariant retrieveData(const QString& MimeType, QMetaType) const override
-    {
-        if (MimeType != TextPlain)
-            return {};
-        if (!FText)
-            FText = TextBetween(FRange.first.Line, FRange.first.Column, FRange.second.Line, FRange.second.Column,
-                                [this](std::size_t Line) { return LineOf(Line); });
-        return *FText;
-    }
-
-private:
-    std::string_view LineOf(std::size_t Line) const
-    {
-        if (FLines)
-            return FLines->Line(Line);
-        const std::size_t index = Line - FRange.first.Line;
-        const std::size_t start = index == 0 ? 0 : FEnds[index - 1];
-        return std::string_view(FBytes).substr(start, FEnds[index] - start);
-    }
-
-    const TMemoLines* FLines;
-    TRange FRange;
-    std::string FBytes;              // the lines of the range, once kept
-    std::vector<std::size_t> FEnds;
-    mutable std::optional<QString> FText;
-};
 
 // The layouts of the lines laid out since the last change of width or font.
 // An entry stays valid until Trim, which only runs where none is in use.
@@ -154,107 +84,8 @@ private:
     std::unordered_map<std::size_t, std::unique_ptr<TLaidOut>> FEntries;
 };
 
-// The height of every line, estimated until the line is laid out, in a
-// binary indexed tree: node i (from 1) sums the heights of lines
-// (i - lowbit(i), i], so a line's top, the line at a height, a change of one
-// height and an append each take O(log n). The sums must fit 32 bits: 4 Gi
-// pixels is far beyond any log that memory holds.
-class TMemo::THeights {
-public:
-    std::size_t Size() const noexcept { return FTree.size(); }
-    void Clear() noexcept
-    {
-        FTree.clear();
-        FTree.shrink_to_fit();
-    }
-    // Node i is the new height plus its children i - 1, i - 2, i - 4, ...
-    // below lowbit(i): amortised O(1).
-    void Append(std::uint32_t Height)
-    {
-        const std::size_t node = FTree.size() + 1;
-        std::uint32_t sum = Height;
-        for (std::size_t step = 1; step < LowBit(node); step <<= 1)
-            sum += FTree[node - step - 1];
-        FTree.push_back(sum);
-    }
-    // Every height anew, from HeightOf(line), in O(n).
-    template <class THeightOf> void Rebuild(std::size_t Count, THeightOf HeightOf)
-    {
-        FTree.resize(Count);
-        for (std::size_t line = 0; line < Count; ++line)
-            FTree[line] = HeightOf(line);
-        for (std::size_t node = 1; node <= Count; ++node)
-            if (const std::size_t parent = node + LowBit(node); parent <= Count)
-                FTree[parent - 1] += FTree[node - 1];
-    }
-    // The heights of the first Count lines together.
-    std::uint64_t Sum(std::size_t Count) const noexcept
-    {
-        std::uint64_t sum = 0;
-        for (std::size_t node = Count; node > 0; node -= LowBit(node))
-            sum += FTree[node - 1];
-        return sum;
-    }
-    std::uint32_t Height(std::size_t Line) const noexcept
-    {
-        return static_cast<std::uint32_t>(Sum(Line + 1) - Sum(Line));
-    }
-    // Unsigned arithmetic wraps, so adding the difference works both ways.
-    void Set(std::size_t Line, std::uint32_t Height) noexcept
-    {
-        const std::uint32_t delta = Height - this->Height(Line);
-        for (std::size_t node = Line + 1; node <= FTree.size(); node += LowBit(node))
-            FTree[node - 1] += delta;
-    }
-    // The line that holds height Y, counted from the first line's top; the
-    // last line from its bottom on. There must be a line.
-    std::size_t Find(std::uint64_t Y) const noexcept
-    {
-        std::size_t found = 0; // the lines wholly above Y
-        std::size_t step = 1;
-        while (step * 2 <= FTree.size())
-            step *= 2;
-        for (; step > 0; step /= 2) {
-            if (found + step <= FTree.size() && FTree[found + step - 1] <= Y) {
-                found += step;
-                Y -= FTree[found - 1];
-            }
-        }
-        return std::min(found, FTree.size() - 1);
-    }
-
-private:
-    static std::size_t LowBit(std::size_t Node) noexcept { return Node & (~Node + 1); }
-
-    std::vector<std::uint32_t> FTree;
-};
-
-std::size_t TMemoLines::CheckedIndex(int Index) const
-{
-    if (Index < 0 || Index >= Count())
-        throw std::out_of_range("TMemoLines: no line " + std::to_string(Index));
-    return static_cast<std::size_t>(Index);
-}
-
-void TMemoLines::Add(std::string_view Line)
-{
-    FText.append(Line);
-    FEnds.push_back(FText.size());
-    FObserver.LinesAdded();
-}
-
-void TMemoLines::Clear()
-{
-    FObserver.LinesClearing();
-    FText.clear();
-    FText.shrink_to_fit();
-    FEnds.clear();
-    FEnds.shrink_to_fit();
-    FObserver.LinesCleared();
-}
-
 TMemo::TMemo(QWidget* Parent)
-    : QAbstractScrollArea(Parent), FLayouts(std::make_unique<TLayouts>()), FHeights(std::make_unique<THeights>())
+    : QAbstractScrollArea(Parent), FLayouts(std::make_unique<TLayouts>()), FHeights(std::make_unique<TLineHeights>())
 {
     setFocusPolicy(Qt::StrongFocus);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -281,7 +112,7 @@ QString TMemo::SelText() const
     if (!HasSelection())
         return {};
     const auto [from, to] = std::minmax(FAnchor, FCaret);
-    return TextBetween(from.Line, from.Column, to.Line, to.Column,
+    return TextBetween({from.Line, from.Column, to.Line, to.Column},
                        [this](std::size_t Line) { return FLines.Line(Line); });
 }
 
@@ -298,10 +129,11 @@ void TMemo::CopyToClipboard() const
         QGuiApplication::clipboard()->setText(SelText());
 }
 
-std::unique_ptr<TMemo::TSelectionData> TMemo::NewSelectionData()
+std::unique_ptr<TSelectionData> TMemo::NewSelectionData()
 {
     std::erase_if(FLent, [](const QPointer<TSelectionData>& Lent) { return Lent.isNull(); });
-    auto selection = std::make_unique<TSelectionData>(FLines, std::minmax(FAnchor, FCaret));
+    const auto [from, to] = std::minmax(FAnchor, FCaret);
+    auto selection = std::make_unique<TSelectionData>(FLines, TTextRange{from.Line, from.Column, to.Line, to.Column});
     FLent.emplace_back(selection.get());
     return selection;
 }
@@ -815,17 +647,19 @@ TMemo::TTextPos TMemo::RowMove(TTextPos From, int Rows) const
     for (; Rows > 0; --Rows) {
         if (row + 1 < LayoutOf(line).lineCount())
             ++row;
-        else if (line + 1 < count)
-            ++line, row = 0;
-        else
+        else if (line + 1 < count) {
+            ++line;
+            row = 0;
+        } else
             break;
     }
     for (; Rows < 0; ++Rows) {
         if (row > 0)
             --row;
-        else if (line > 0)
-            --line, row = LayoutOf(line).lineCount() - 1;
-        else
+        else if (line > 0) {
+            --line;
+            row = LayoutOf(line).lineCount() - 1;
+        } else
             break;
     }
     return {line, LayoutOf(line).lineAt(row).xToCursor(x)};

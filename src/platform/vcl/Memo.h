@@ -1,4 +1,4 @@
-// A read-only multi-line log and the store of its lines.
+// A read-only multi-line log.
 #pragma once
 
 #include <QAbstractScrollArea>
@@ -12,50 +12,14 @@
 #include <vector>
 
 #include "Controls.h"
+#include "MemoLines.h"
 
 class QMimeData;
 class QTextLayout;
+class TLineHeights;
+class TSelectionData;
 class TMemoAccessible;
 class TMemoTextMap;
-
-// The lines of a memo, held once, back to back, as the 8-bit strings that
-// were added. It tells its observer of every change.
-class TMemoLines {
-public:
-    class TObserver {
-    public:
-        virtual void LinesAdded() = 0;
-        // Before Clear lets the lines go; they can still be read.
-        virtual void LinesClearing() = 0;
-        virtual void LinesCleared() = 0;
-
-    protected:
-        ~TObserver() = default;
-    };
-
-    explicit TMemoLines(TObserver& Observer) : FObserver(Observer) {}
-
-    // Appends Line as the new last line.
-    void Add(std::string_view Line);
-    void Clear();
-    int Count() const noexcept { return static_cast<int>(FEnds.size()); }
-    std::size_t Size() const noexcept { return FEnds.size(); }
-    // The bytes of line Index as they were added; std::out_of_range when
-    // there is no such line.
-    String Strings(int Index) const { return String(Line(CheckedIndex(Index))); }
-    std::size_t CheckedIndex(int Index) const;
-    // The bytes of line Index, which must exist, valid until the next change.
-    std::string_view Line(std::size_t Index) const noexcept
-    {
-        const std::size_t start = Index == 0 ? 0 : FEnds[Index - 1];
-        return std::string_view(FText).substr(start, FEnds[Index] - start);
-    }
-
-private:
-    TObserver& FObserver;
-    String FText;
-    std::vector<std::size_t> FEnds; // where each line ends in FText
-};
 
 // A read-only multi-line log with a vertical scroll bar and word wrap. Only
 // the lines on screen are converted and laid out, the others' heights are
@@ -127,8 +91,6 @@ private:
     };
     struct TLaidOut;
     class TLayouts;
-    class THeights;
-    class TSelectionData;
     using TRange = std::pair<TTextPos, TTextPos>;
     // What a drag or a shift-click extends the selection by.
     enum TSelectUnit { suCharacter, suWord, suLine };
@@ -187,7 +149,7 @@ private:
 
     TMemoLines FLines{*this};
     std::unique_ptr<TLayouts> FLayouts;
-    std::unique_ptr<THeights> FHeights;
+    std::unique_ptr<TLineHeights> FHeights;
     TTop FTop;
     int FRowHeight = 1;         // one row of the font, and the estimates' unit
     std::size_t FCharsPerRow = 1;
