@@ -13,6 +13,7 @@
 
 #include "GuiTestSupport.h"
 #include "Memo.h"
+#include "MemoAccessible.h"
 
 namespace {
 
@@ -38,29 +39,6 @@ Told Inserted(int Position, const QString& Text) { return {QAccessible::TextInse
 Told CaretAt(int Position) { return {QAccessible::TextCaretMoved, Position, {}, -1, -1}; }
 Told Selected(int Start, int End, int Caret) { return {QAccessible::TextSelectionChanged, Caret, {}, Start, End}; }
 int Size(const QString& Text) { return static_cast<int>(Text.size()); }
-
-// Qt's own text interface over a whole string: what the log's answers must
-// equal for characters, words and lines.
-class WholeText final : public QAccessibleTextInterface {
-public:
-    explicit WholeText(QString Text) : FText(std::move(Text)) {}
-    void selection(int, int* Start, int* End) const override { *Start = *End = 0; }
-    int selectionCount() const override { return 0; }
-    void addSelection(int, int) override {}
-    void removeSelection(int) override {}
-    void setSelection(int, int, int) override {}
-    int cursorPosition() const override { return 0; }
-    void setCursorPosition(int) override {}
-    QString text(int Start, int End) const override { return FText.mid(Start, End - Start); }
-    int characterCount() const override { return static_cast<int>(FText.size()); }
-    QRect characterRect(int) const override { return {}; }
-    int offsetAtPoint(const QPoint&) const override { return -1; }
-    void scrollToSubstring(int, int) override {}
-    QString attributes(int, int*, int*) const override { return {}; }
-
-private:
-    QString FText;
-};
 
 // A focused memo in a small window, and every event about it recorded
 // while accessibility is active.
@@ -204,7 +182,8 @@ TEST_F(MemoAccessible, FindsCharactersWordsAndLinesByOffsetAsQtDoes)
 {
     Add(Log);
     const QString whole = Joined();
-    const WholeText expected(whole);
+    // Qt's own rules over the whole string: what the log's answers must equal.
+    const TStringText expected(whole);
     QAccessibleTextInterface& text = Text();
     using Span = QString (QAccessibleTextInterface::*)(int, QAccessible::TextBoundaryType, int*, int*) const;
     const struct {

@@ -13,12 +13,8 @@ for dir in /usr/libexec /usr/lib/at-spi2-core /usr/lib/at-spi2; do
         launcher=$dir/at-spi-bus-launcher
     fi
 done
-for tool in xvfb-run xauth openbox xprop dbus-run-session; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "skipped: $tool is not installed" >&2
-        exit 77
-    fi
-done
+. "$(dirname "$0")/x-session.sh"
+x_need_tools xvfb-run xauth openbox xprop dbus-run-session
 if [ -z "$launcher" ]; then
     echo "skipped: at-spi-bus-launcher (at-spi2-core) is not installed" >&2
     exit 77
@@ -30,7 +26,6 @@ fi
 if [ -z "${QUORVANT_BUS_SESSION:-}" ]; then
     QUORVANT_BUS_SESSION=1 exec dbus-run-session -- "$0" "$@"
 fi
-. "$(dirname "$0")/x-session.sh"
 x_session_enter "$@"
 
 "$launcher" --launch-immediately >/dev/null 2>&1 &

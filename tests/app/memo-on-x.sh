@@ -5,13 +5,8 @@
 #
 # Usage: tests/app/memo-on-x.sh APP-TESTS
 set -eu
-for tool in xvfb-run xauth openbox xprop; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "skipped: $tool is not installed" >&2
-        exit 77
-    fi
-done
 . "$(dirname "$0")/x-session.sh"
+x_need_tools xvfb-run xauth openbox xprop
 x_session_enter "$@"
 
 openbox >/dev/null 2>&1 &

@@ -11,13 +11,8 @@
 #
 # Usage: tests/app/repair-session.sh PROGRAM [SCREENSHOT.png]
 set -eu
-for tool in xvfb-run xauth openbox xdotool xprop xclip; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "skipped: $tool is not installed" >&2
-        exit 77
-    fi
-done
 . "$(dirname "$0")/x-session.sh"
+x_need_tools xvfb-run xauth openbox xdotool xprop xclip
 x_session_enter "$@"
 
 if [ $# -lt 1 ] || [ $# -gt 2 ]; then

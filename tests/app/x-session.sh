@@ -2,6 +2,16 @@
 # display: sourced, not run. Needs xvfb-run, xauth, openbox, xdotool and
 # xprop (x11-utils).
 
+# Exits with 77, a skipped test, when one of the tools is missing.
+x_need_tools() { # tool...
+    for tool in "$@"; do
+        if ! command -v "$tool" >/dev/null 2>&1; then
+            echo "skipped: $tool is not installed" >&2
+            exit 77
+        fi
+    done
+}
+
 # Runs the calling script again inside a fresh virtual display, unless it
 # already runs inside one.
 x_session_enter() {

@@ -28,30 +28,6 @@ bool IsAscii(std::string_view Bytes)
     return std::all_of(Bytes.begin(), Bytes.end(), [](char Byte) { return static_cast<unsigned char>(Byte) < 0x80; });
 }
 
-// A few lines' text, given to Qt's own boundary rules for characters and
-// words, which never look past the words next to an offset.
-class TNearbyText final : public QAccessibleTextInterface {
-public:
-    explicit TNearbyText(QString Text) : FText(std::move(Text)) {}
-
-    void selection(int, int* StartOffset, int* EndOffset) const override { *StartOffset = *EndOffset = 0; }
-    int selectionCount() const override { return 0; }
-    void addSelection(int, int) override {}
-    void removeSelection(int) override {}
-    void setSelection(int, int, int) override {}
-    int cursorPosition() const override { return 0; }
-    void setCursorPosition(int) override {}
-    QString text(int StartOffset, int EndOffset) const override { return FText.mid(StartOffset, EndOffset - StartOffset); }
-    int characterCount() const override { return static_cast<int>(FText.size()); }
-    QRect characterRect(int) const override { return {}; }
-    int offsetAtPoint(const QPoint&) const override { return -1; }
-    void scrollToSubstring(int, int) override {}
-    QString attributes(int, int*, int*) const override { return {}; }
-
-private:
-    QString FText;
-};
-
 bool HasWord(const TMemo& Memo, std::size_t Line)
 {
     const QString shown = Memo.ShownLine(static_cast<int>(Line));
@@ -67,6 +43,17 @@ QAccessibleInterface* MemoFactory(const QString& Key, QObject* Object)
 }
 
 } // namespace
+
+// ---- TStringText -------------------------------------------------------------
+
+void TStringText::selection(int, int* StartOffset, int* EndOffset) const { *StartOffset = *EndOffset = 0; }
+
+QString TStringText::text(int StartOffset, int EndOffset) const
+{
+    return FText.mid(StartOffset, EndOffset - StartOffset);
+}
+
+int TStringText::characterCount() const { return static_cast<int>(FText.size()); }
 
 // ---- TMemoTextMap ------------------------------------------------------------
 
@@ -312,7 +299,7 @@ QString TMemoAccessible::NearbySpan(TSide Side, int Offset, QAccessible::TextBou
         ++last;
     const std::int64_t base = map.LineStart(first);
     const std::int64_t end = last + 1 < map.LineCount() ? map.LineStart(last + 1) : map.Length();
-    const TNearbyText nearby(Text(memo, base, end));
+    const TStringText nearby(Text(memo, base, end));
     const int at = static_cast<int>(offset - base);
     QString span;
     if (Side == TSide::Before)

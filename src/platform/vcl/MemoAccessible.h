@@ -4,9 +4,34 @@
 
 #include <QAccessibleWidget>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "Memo.h"
+
+// A string's text with Qt's own rules for characters, words and lines,
+// which never look past the words next to an offset; nothing to select.
+class TStringText final : public QAccessibleTextInterface {
+public:
+    explicit TStringText(QString Text) : FText(std::move(Text)) {}
+
+    void selection(int SelectionIndex, int* StartOffset, int* EndOffset) const override;
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(int StartOffset, int EndOffset) const override;
+    int characterCount() const override;
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int*, int*) const override { return {}; }
+
+private:
+    QString FText;
+};
 
 // The memo's text as a reader counts it: the shown lines (UTF-16) joined
 // with "\n". Lines are only appended until Clear, so it grows as they come
