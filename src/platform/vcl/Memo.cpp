@@ -35,7 +35,6 @@ constexpr int AutoScrollDelay = 100;
 
 const QEvent::Type ShowAddedEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
-
 // How far outside Area Point lies, the larger of the two directions;
 // negative inside.
 int DistanceOutside(QPoint Point, const QRect& Area)
@@ -53,9 +52,7 @@ int AutoScrollInterval(int Distance)
     return 4900 / (distance * distance);
 }
 
-
 } // namespace
-
 
 // The layouts of the lines laid out since the last change of width or font.
 // An entry stays valid until Trim, which only runs where none is in use.
@@ -645,22 +642,24 @@ TMemo::TTextPos TMemo::RowMove(TTextPos From, int Rows) const
     int row = start.isValid() ? start.lineNumber() : 0;
     const qreal x = FCaretX >= 0 ? FCaretX : (start.isValid() ? start.cursorToX(From.Column) : Margin());
     for (; Rows > 0; --Rows) {
-        if (row + 1 < LayoutOf(line).lineCount())
+        if (row + 1 < LayoutOf(line).lineCount()) {
             ++row;
-        else if (line + 1 < count) {
+        } else if (line + 1 < count) {
             ++line;
             row = 0;
-        } else
+        } else {
             break;
+        }
     }
     for (; Rows < 0; ++Rows) {
-        if (row > 0)
+        if (row > 0) {
             --row;
-        else if (line > 0) {
+        } else if (line > 0) {
             --line;
             row = LayoutOf(line).lineCount() - 1;
-        } else
+        } else {
             break;
+        }
     }
     return {line, LayoutOf(line).lineAt(row).xToCursor(x)};
 }
