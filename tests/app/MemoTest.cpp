@@ -647,9 +647,8 @@ TEST_F(Memo, TheWheelAndADragBeyondTheViewScroll)
     QTest::mouseMove(Log().viewport(), below);
     QMouseEvent drag(QEvent::MouseMove, below, Log().viewport()->mapToGlobal(below), Qt::NoButton, Qt::LeftButton, {});
     QApplication::sendEvent(Log().viewport(), &drag);
-    QTest::qWait(450);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return FirstWholeLine() >= 2; }));
     QTest::mouseRelease(Log().viewport(), Qt::LeftButton, {}, below);
-    EXPECT_GE(FirstWholeLine(), 2);
     const int caretLine = Log().CaretPos().y();
     EXPECT_GT(caretLine, FirstWholeLine());
     EXPECT_TRUE(Log().SelText().startsWith(QStringLiteral("line 0\nline 1\n")));
