@@ -109,8 +109,7 @@ QString TMemo::SelText() const
     if (!HasSelection())
         return {};
     const auto [from, to] = std::minmax(FAnchor, FCaret);
-    return TextBetween({from.Line, from.Column, to.Line, to.Column},
-                       [this](std::size_t Line) { return FLines.Line(Line); });
+    return TextBetween(from, to, [this](std::size_t Line) { return FLines.Line(Line); });
 }
 
 void TMemo::SelectAll()
@@ -130,7 +129,7 @@ std::unique_ptr<TSelectionData> TMemo::NewSelectionData()
 {
     std::erase_if(FLent, [](const QPointer<TSelectionData>& Lent) { return Lent.isNull(); });
     const auto [from, to] = std::minmax(FAnchor, FCaret);
-    auto selection = std::make_unique<TSelectionData>(FLines, TTextRange{from.Line, from.Column, to.Line, to.Column});
+    auto selection = std::make_unique<TSelectionData>(FLines, from, to);
     FLent.emplace_back(selection.get());
     return selection;
 }
@@ -529,7 +528,7 @@ void TMemo::paintEvent(QPaintEvent* Event)
     FLayouts->Trim();
 }
 
-TMemo::TTextPos TMemo::EndPos() const
+TTextPos TMemo::EndPos() const
 {
     const std::size_t count = LineCount();
     if (count == 0)
@@ -539,7 +538,7 @@ TMemo::TTextPos TMemo::EndPos() const
 
 // The place in the text nearest to Point of the viewport; above the first
 // row of a line is its start, below the last row its end.
-TMemo::TTextPos TMemo::PosAt(QPoint Point) const
+TTextPos TMemo::PosAt(QPoint Point) const
 {
     const std::size_t count = LineCount();
     if (count == 0)
@@ -634,7 +633,7 @@ int TMemo::RowsPerPage() const { return std::max(1, viewport()->height() / FRowH
 
 // From, moved by Rows rows of the wrapped text (up when negative), at the
 // x that vertical moves keep.
-TMemo::TTextPos TMemo::RowMove(TTextPos From, int Rows) const
+TTextPos TMemo::RowMove(TTextPos From, int Rows) const
 {
     const std::size_t count = LineCount();
     std::size_t line = From.Line;

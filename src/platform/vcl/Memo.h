@@ -4,7 +4,6 @@
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QPointer>
-#include <compare>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -71,12 +70,6 @@ protected:
     virtual void DragOut(std::unique_ptr<QMimeData> Data);
 
 private:
-    // A place in the text: a line and a column of its shown text.
-    struct TTextPos {
-        std::size_t Line = 0;
-        int Column = 0;
-        friend auto operator<=>(const TTextPos&, const TTextPos&) = default;
-    };
     // Where the view begins: a line, and how far below that line's top. It
     // lies within the line except in the top margin, where it is negative.
     struct TTop {

@@ -109,13 +109,13 @@ const TMemoTextMap& TMemoAccessible::Map(TMemo& Memo)
     return *Memo.FTextMap;
 }
 
-int TMemoAccessible::OffsetOf(TMemo& Memo, TMemo::TTextPos At)
+int TMemoAccessible::OffsetOf(TMemo& Memo, TTextPos At)
 {
     const TMemoTextMap& map = Map(Memo);
     return At.Line < map.LineCount() ? ClampedInt(map.LineStart(At.Line) + At.Column) : 0;
 }
 
-TMemo::TTextPos TMemoAccessible::PosOf(int Offset) const
+TTextPos TMemoAccessible::PosOf(int Offset) const
 {
     const TMemoTextMap& map = Map();
     if (map.LineCount() == 0)
@@ -152,11 +152,11 @@ void TMemoAccessible::LinesCleared(TMemo& Memo)
     QAccessible::updateAccessibility(&event);
 }
 
-void TMemoAccessible::SelectionChanged(TMemo& Memo, TMemo::TTextPos OldAnchor, TMemo::TTextPos OldCaret)
+void TMemoAccessible::SelectionChanged(TMemo& Memo, TTextPos OldAnchor, TTextPos OldCaret)
 {
     if (!QAccessible::isActive())
         return;
-    const TMemo::TTextPos caret = Memo.FCaret;
+    const TTextPos caret = Memo.FCaret;
     const auto [from, to] = std::minmax(Memo.FAnchor, caret);
     const auto [oldFrom, oldTo] = std::minmax(OldAnchor, OldCaret);
     if (caret != OldCaret) {
@@ -315,41 +315,40 @@ QString TMemoAccessible::NearbySpan(TSide Side, int Offset, QAccessible::TextBou
     return span;
 }
 
-QString TMemoAccessible::textBeforeOffset(int Offset, QAccessible::TextBoundaryType Boundary, int* StartOffset,
-                                          int* EndOffset) const
+// Characters and words by Qt's rules over the lines around Offset, lines
+// by the stored lines; no boundary is the whole text.
+QString TMemoAccessible::Span(TSide Side, int Offset, QAccessible::TextBoundaryType Boundary, int* StartOffset,
+                              int* EndOffset) const
 {
     if (Boundary == QAccessible::CharBoundary || Boundary == QAccessible::WordBoundary)
-        return NearbySpan(TSide::Before, Offset, Boundary, StartOffset, EndOffset);
-    if (Boundary == QAccessible::NoBoundary) {
+        return NearbySpan(Side, Offset, Boundary, StartOffset, EndOffset);
+    if (Boundary != QAccessible::NoBoundary)
+        return LineSpan(Side, Offset, StartOffset, EndOffset);
+    if (Side != TSide::At) {
         *StartOffset = *EndOffset = -1;
         return {};
     }
-    return LineSpan(TSide::Before, Offset, StartOffset, EndOffset);
+    *StartOffset = 0;
+    *EndOffset = characterCount();
+    return text(*StartOffset, *EndOffset);
+}
+
+QString TMemoAccessible::textBeforeOffset(int Offset, QAccessible::TextBoundaryType Boundary, int* StartOffset,
+                                          int* EndOffset) const
+{
+    return Span(TSide::Before, Offset, Boundary, StartOffset, EndOffset);
 }
 
 QString TMemoAccessible::textAfterOffset(int Offset, QAccessible::TextBoundaryType Boundary, int* StartOffset,
                                          int* EndOffset) const
 {
-    if (Boundary == QAccessible::CharBoundary || Boundary == QAccessible::WordBoundary)
-        return NearbySpan(TSide::After, Offset, Boundary, StartOffset, EndOffset);
-    if (Boundary == QAccessible::NoBoundary) {
-        *StartOffset = *EndOffset = -1;
-        return {};
-    }
-    return LineSpan(TSide::After, Offset, StartOffset, EndOffset);
+    return Span(TSide::After, Offset, Boundary, StartOffset, EndOffset);
 }
 
 QString TMemoAccessible::textAtOffset(int Offset, QAccessible::TextBoundaryType Boundary, int* StartOffset,
                                       int* EndOffset) const
 {
-    if (Boundary == QAccessible::CharBoundary || Boundary == QAccessible::WordBoundary)
-        return NearbySpan(TSide::At, Offset, Boundary, StartOffset, EndOffset);
-    if (Boundary == QAccessible::NoBoundary) {
-        *StartOffset = 0;
-        *EndOffset = characterCount();
-        return text(*StartOffset, *EndOffset);
-    }
-    return LineSpan(TSide::At, Offset, StartOffset, EndOffset);
+    return Span(TSide::At, Offset, Boundary, StartOffset, EndOffset);
 }
 
 QRect TMemoAccessible::characterRect(int Offset) const
@@ -367,7 +366,7 @@ int TMemoAccessible::offsetAtPoint(const QPoint& Point) const
     if (!memo.viewport()->rect().contains(at) || memo.LineCount() == 0)
         return -1;
     // The caret's place nearest to the point, moved onto the character under it.
-    TMemo::TTextPos found = memo.PosAt(at);
+    TTextPos found = memo.PosAt(at);
     if (found.Column > 0 && at.x() < memo.CharacterRect(found).left())
         --found.Column;
     return OffsetOf(memo, found);

@@ -68,7 +68,7 @@ public:
     // The view's changes, told to a reader; each does nothing without one.
     static void LinesShown(TMemo& Memo, std::size_t FirstLine);
     static void LinesCleared(TMemo& Memo);
-    static void SelectionChanged(TMemo& Memo, TMemo::TTextPos OldAnchor, TMemo::TTextPos OldCaret);
+    static void SelectionChanged(TMemo& Memo, TTextPos OldAnchor, TTextPos OldCaret);
 
     QAccessible::State state() const override;
     void* interface_cast(QAccessible::InterfaceType Type) override;
@@ -99,10 +99,12 @@ private:
     TMemo& Memo() const;
     static const TMemoTextMap& Map(TMemo& Memo);
     const TMemoTextMap& Map() const { return Map(Memo()); }
-    static int OffsetOf(TMemo& Memo, TMemo::TTextPos At);
-    TMemo::TTextPos PosOf(int Offset) const;
+    static int OffsetOf(TMemo& Memo, TTextPos At);
+    TTextPos PosOf(int Offset) const;
     static QString Text(TMemo& Memo, std::int64_t From, std::int64_t To);
     int ResolvedOffset(int Offset) const;
+    QString Span(TSide Side, int Offset, QAccessible::TextBoundaryType Boundary, int* StartOffset,
+                 int* EndOffset) const;
     QString LineSpan(TSide Side, int Offset, int* StartOffset, int* EndOffset) const;
     QString NearbySpan(TSide Side, int Offset, QAccessible::TextBoundaryType Boundary, int* StartOffset,
                        int* EndOffset) const;

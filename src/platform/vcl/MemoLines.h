@@ -1,11 +1,19 @@
 // The store of a memo's lines.
 #pragma once
 
+#include <compare>
 #include <cstddef>
 #include <string_view>
 #include <vector>
 
 #include "SysUtils.h"
+
+// A place in a memo's text: a line and a column of its shown text.
+struct TTextPos {
+    std::size_t Line = 0;
+    int Column = 0;
+    friend auto operator<=>(const TTextPos&, const TTextPos&) = default;
+};
 
 // The lines of a memo, held once, back to back, as the 8-bit strings that
 // were added. It tells its observer of every change.

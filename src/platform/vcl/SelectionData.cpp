@@ -8,14 +8,14 @@ const QString TextPlain = QStringLiteral("text/plain");
 
 } // namespace
 
-QString TextBetween(const TTextRange& Range, const TLineOf& LineOf)
+QString TextBetween(TTextPos From, TTextPos To, const TLineOf& LineOf)
 {
     QString text;
-    for (std::size_t line = Range.FromLine; line <= Range.ToLine; ++line) {
+    for (std::size_t line = From.Line; line <= To.Line; ++line) {
         const QString shown = DisplayText(LineOf(line));
-        const int start = line == Range.FromLine ? Range.FromColumn : 0;
-        const int end = line == Range.ToLine ? Range.ToColumn : static_cast<int>(shown.size());
-        if (line != Range.FromLine)
+        const int start = line == From.Line ? From.Column : 0;
+        const int end = line == To.Line ? To.Column : static_cast<int>(shown.size());
+        if (line != From.Line)
             text += QLatin1Char('\n');
         text += QStringView(shown).mid(start, end - start);
     }
@@ -26,9 +26,9 @@ void TSelectionData::Keep()
 {
     if (!FLines || FText)
         return;
-    const std::string_view first = FLines->Line(FRange.FromLine);
+    const std::string_view first = FLines->Line(FFrom.Line);
     std::size_t end = 0;
-    for (std::size_t line = FRange.FromLine; line <= FRange.ToLine; ++line) {
+    for (std::size_t line = FFrom.Line; line <= FTo.Line; ++line) {
         const std::string_view bytes = FLines->Line(line);
         end = static_cast<std::size_t>(bytes.data() - first.data()) + bytes.size();
         FEnds.push_back(end);
@@ -46,7 +46,7 @@ QVariant TSelectionData::retrieveData(const QString& MimeType, QMetaType) const
     if (MimeType != TextPlain)
         return {};
     if (!FText)
-        FText = TextBetween(FRange, [this](std::size_t Line) { return LineOf(Line); });
+        FText = TextBetween(FFrom, FTo, [this](std::size_t Line) { return LineOf(Line); });
     return *FText;
 }
 
@@ -54,7 +54,7 @@ std::string_view TSelectionData::LineOf(std::size_t Line) const
 {
     if (FLines)
         return FLines->Line(Line);
-    const std::size_t index = Line - FRange.FromLine;
+    const std::size_t index = Line - FFrom.Line;
     const std::size_t start = index == 0 ? 0 : FEnds[index - 1];
     return std::string_view(FBytes).substr(start, FEnds[index] - start);
 }

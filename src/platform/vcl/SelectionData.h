@@ -12,25 +12,17 @@
 
 #include "MemoLines.h"
 
-// From a column of one line to a column of another, in shown characters.
-struct TTextRange {
-    std::size_t FromLine = 0;
-    int FromColumn = 0;
-    std::size_t ToLine = 0;
-    int ToColumn = 0;
-};
-
 using TLineOf = std::function<std::string_view(std::size_t Line)>;
 
-// The shown text of Range, its lines joined with "\n".
-QString TextBetween(const TTextRange& Range, const TLineOf& LineOf);
+// The shown text from From to To, its lines joined with "\n".
+QString TextBetween(TTextPos From, TTextPos To, const TLineOf& LineOf);
 
 // A selection as plain text, made only when a reader asks for it, so that
 // a selection of millions of lines costs nothing until it is pasted. It
 // reads the memo's lines until Keep copies the ones it spans.
 class TSelectionData : public QMimeData {
 public:
-    TSelectionData(const TMemoLines& Lines, TTextRange Range) : FLines(&Lines), FRange(Range) {}
+    TSelectionData(const TMemoLines& Lines, TTextPos From, TTextPos To) : FLines(&Lines), FFrom(From), FTo(To) {}
 
     // Copies the bytes of the range's lines, before the lines go.
     void Keep();
@@ -45,7 +37,8 @@ private:
     std::string_view LineOf(std::size_t Line) const;
 
     const TMemoLines* FLines;
-    TTextRange FRange;
+    TTextPos FFrom;
+    TTextPos FTo;
     std::string FBytes; // the lines of the range, once kept
     std::vector<std::size_t> FEnds;
     mutable std::optional<QString> FText;
