@@ -39,10 +39,12 @@ public:
     // That primary selection itself, where this memo holds it.
     std::unique_ptr<QMimeData> TakePrimary() { return std::move(FOwnPrimary); }
     const QMimeData* Dragged() const { return FDragged.get(); }
+    int Offers() const noexcept { return FOffers; }
 
 protected:
     void OfferPrimarySelection(std::unique_ptr<QMimeData> Data) override
     {
+        ++FOffers;
         FPrimary = Data.get();
         if (HasPrimarySelection())
             TMemo::OfferPrimarySelection(std::move(Data));
@@ -55,6 +57,7 @@ private:
     QPointer<QMimeData> FPrimary;
     std::unique_ptr<QMimeData> FOwnPrimary;
     std::unique_ptr<QMimeData> FDragged;
+    int FOffers = 0;
 };
 
 // A memo filling a small window, in the log's font, with the focus.
@@ -327,6 +330,21 @@ TEST_F(Memo, ADoubleClickSelectsAWord)
     EXPECT_EQ(Log().SelText().toStdString(), "Corrupted");
     QTest::mouseDClick(Log().viewport(), Qt::LeftButton, {}, At(0, 3));
     EXPECT_EQ(Log().SelText().toStdString(), "Recovered");
+}
+
+// A drag takes the primary selection once, when the button comes up, not
+// at every move.
+TEST_F(Memo, ADragOffersThePrimarySelectionOnceWhenReleased)
+{
+    Add({"alpha beta gamma", "delta epsilon zeta", "eta theta iota"});
+    QWidget* view = Log().viewport();
+    QTest::mousePress(view, Qt::LeftButton, {}, At(0, 2));
+    for (const QPoint to : {At(0, 9), At(1, 4), At(2, 3)})
+        QTest::mouseMove(view, to);
+    EXPECT_EQ(Log().Offers(), 0);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, At(2, 3));
+    EXPECT_EQ(Log().Offers(), 1);
+    EXPECT_EQ(Log().Primary().toStdString(), "pha beta gamma\ndelta epsilon zeta\neta");
 }
 
 // Each gesture on a new memo: what it selects, and what the primary

@@ -197,6 +197,7 @@ void TMemo::LinesCleared()
     FHeights->Clear();
     FUnit = suCharacter;
     FMightDrag = false;
+    FOfferPending = false;
     FTripleClick.stop();
     Select({}, {});
     FCaretX = -1;
@@ -568,7 +569,11 @@ void TMemo::Select(TTextPos Anchor, TTextPos Caret)
     const TTextPos anchor = std::exchange(FAnchor, Anchor);
     const TTextPos caret = std::exchange(FCaret, Caret);
     viewport()->update();
-    if (!FPrimary || TRange(std::minmax(FAnchor, FCaret)) != before)
+    const bool changed = !FPrimary || TRange(std::minmax(FAnchor, FCaret)) != before;
+    // A drag offers its selection once, when the button is released.
+    if (changed && FSelecting)
+        FOfferPending = true;
+    else if (changed)
         OfferSelection();
     TMemoAccessible::SelectionChanged(*this, anchor, caret);
 }
@@ -905,6 +910,8 @@ void TMemo::mouseReleaseEvent(QMouseEvent* Event)
         FAutoScroll.stop();
         EnsureCaretVisible();
     }
+    if (std::exchange(FOfferPending, false))
+        OfferSelection();
 }
 
 // A drag held beyond the top or the bottom of the view scrolls it a step at

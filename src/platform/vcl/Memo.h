@@ -152,7 +152,8 @@ private:
     TTextPos FCaret;
     qreal FCaretX = -1;         // the x that moves up and down keep
     bool FAddPending = false;
-    bool FSelecting = false;
+    bool FSelecting = false;    // the left button is down on the text
+    bool FOfferPending = false; // a selection to offer when it comes up
     bool FCaretShown = false;
     QBasicTimer FAutoScroll;
     QPoint FDragPoint;
