@@ -60,7 +60,7 @@ private:
 std::string RepairLog(const String& Source, const String& Target)
 {
     TGatheredLog log;
-    log.Add("Processing " + Source);
+    log.Add(repairlog::ProcessingLine(Source));
     log.Add("");
     TZipFix zipFix(nullptr);
     zipFix.SetOnFileFound(
@@ -69,8 +69,8 @@ std::string RepairLog(const String& Source, const String& Target)
     log.Add("");
     log.AddSummary();
     log.Add("");
-    log.Add("Old zip file: \t" + Source);
-    log.Add("New zip file: \t" + Target);
+    log.Add(repairlog::OldFileLine(Source));
+    log.Add(repairlog::NewFileLine(Target));
     return log.Text();
 }
 

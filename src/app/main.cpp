@@ -182,11 +182,11 @@ void TFormQuorvant::ActOpenFileExecute(TObject*)
         return;
     const String sourceName = OpenDialog1->FileName();
     const String targetName = RepairedFileName(sourceName);
-    memLog->Lines().Add("Processing " + sourceName);
+    memLog->Lines().Add(repairlog::ProcessingLine(sourceName));
     memLog->Lines().Add("");
     RepairInto(sourceName, targetName);
-    memLog->Lines().Add("Old zip file: \t" + sourceName);
-    memLog->Lines().Add("New zip file: \t" + targetName);
+    memLog->Lines().Add(repairlog::OldFileLine(sourceName));
+    memLog->Lines().Add(repairlog::NewFileLine(targetName));
 }
 
 // Runs one engine, owned by the window and freed on every path, from the

@@ -1,5 +1,6 @@
-// The repair log's lines for the engine's events: one line per candidate and
-// a summary after the run. The window and the driver program both write them.
+// The repair log's lines: the source's line before the run, one line per
+// candidate, a summary after the run and the names of the old and the new
+// file. The window, the driver program and the benchmarks write them.
 #pragma once
 
 #include <cstdint>
@@ -33,5 +34,9 @@ inline String SummaryLine(std::int64_t Recovered, std::int64_t Candidates)
 {
     return "Recovered " + std::to_string(Recovered) + " out of " + std::to_string(Candidates) + " files.";
 }
+
+inline String ProcessingLine(const String& SourceName) { return "Processing " + SourceName; }
+inline String OldFileLine(const String& SourceName) { return "Old zip file: \t" + SourceName; }
+inline String NewFileLine(const String& TargetName) { return "New zip file: \t" + TargetName; }
 
 } // namespace repairlog
