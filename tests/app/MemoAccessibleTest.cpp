@@ -220,6 +220,22 @@ TEST_F(MemoAccessible, FindsCharactersWordsAndLinesByOffsetAsQtDoes)
     }
 }
 
+// A log ends on the new file's name, and a reader asks for the word at the
+// caret, which sits at the end: the name's last word.
+TEST_F(MemoAccessible, TheWordAtTheEndOfTheLogIsItsLastWord)
+{
+    Add({"Old zip file: \tbackup.zip", "New zip file: \tbackup_repaired.zip"});
+    QAccessibleTextInterface& text = Text();
+    const int count = text.characterCount();
+    for (const int offset : {count, -1, -2}) {
+        int start = 0, end = 0;
+        EXPECT_EQ(text.textAtOffset(offset, QAccessible::WordBoundary, &start, &end), QStringLiteral("zip"))
+            << offset;
+        EXPECT_EQ(start, count - 3);
+        EXPECT_EQ(end, count);
+    }
+}
+
 // Events reach a handler only while the platform's accessibility is on: on
 // X with an accessibility bus (the ctest run app-accessibility-events).
 class MemoAccessibleEvents : public MemoAccessible {

@@ -300,7 +300,12 @@ QString TMemoAccessible::NearbySpan(TSide Side, int Offset, QAccessible::TextBou
     const std::int64_t base = map.LineStart(first);
     const std::int64_t end = last + 1 < map.LineCount() ? map.LineStart(last + 1) : map.Length();
     const TStringText nearby(Text(memo, base, end));
-    const int at = static_cast<int>(offset - base);
+    int at = static_cast<int>(offset - base);
+    // Qt's word search never returns from the very end of a text that ends
+    // in a word; the word there is the one before the end, as Qt finds it
+    // where the text ends otherwise.
+    if (Side == TSide::At && Boundary == QAccessible::WordBoundary && at > 0 && at == nearby.characterCount())
+        --at;
     QString span;
     if (Side == TSide::Before)
         span = nearby.textBeforeOffset(at, Boundary, StartOffset, EndOffset);
