@@ -576,7 +576,16 @@ TEST_F(Memo, TheKeyboardMovesTheCaretAndShiftSelects)
          {Qt::CTRL | Qt::Key_Home, Qt::SHIFT | Qt::CTRL | Qt::Key_End},
          {13, 3},
          "alpha beta\n\ngamma\ndelta epsilon"},
-        {"a move without shift drops the selection", {Qt::CTRL | Qt::Key_A, Qt::Key_Left}, {12, 3}, ""},
+        {"left without shift ends the selection at its start", {Qt::CTRL | Qt::Key_A, Qt::Key_Left}, {0, 0}, ""},
+        {"right without shift ends it at its end, ahead of the caret",
+         {Qt::CTRL | Qt::Key_Home, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::SHIFT | Qt::Key_Left,
+          Qt::SHIFT | Qt::Key_Left, Qt::Key_Right},
+         {3, 0},
+         ""},
+        {"down without shift drops it and moves from the caret",
+         {Qt::CTRL | Qt::Key_Home, Qt::SHIFT | Qt::Key_Right, Qt::Key_Down},
+         {0, 1},
+         ""},
         {"select all", {Qt::Key_Home, Qt::CTRL | Qt::Key_A}, {13, 3}, "alpha beta\n\ngamma\ndelta epsilon"},
     };
     for (const auto& c : cases) {

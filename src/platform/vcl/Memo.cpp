@@ -729,6 +729,16 @@ bool TMemo::Navigate(QKeyEvent* Event)
     if (count == 0)
         return true;
 
+    // Left or Right without Shift ends a selection at its start or its end,
+    // as Qt's text edits do.
+    if (!keepAnchor && HasSelection() && (found->Kind == mvPrevChar || found->Kind == mvNextChar)) {
+        const auto [from, to] = std::minmax(FAnchor, FCaret);
+        FCaretX = -1;
+        FUnit = suCharacter;
+        MoveCaret(found->Kind == mvPrevChar ? from : to, false);
+        EnsureCaretVisible();
+        return true;
+    }
     TTextPos to = FCaret;
     const QTextLayout& layout = LayoutOf(to.Line);
     const int length = static_cast<int>(layout.text().size());
